@@ -1,0 +1,13 @@
+# 32-bit Linux build on an x86_64 host: g++ -m32 and the i386 OpenJDK.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT "-m32")
+set(CMAKE_CXX_FLAGS_INIT "-m32")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
+set(JAVA_HOME /usr/lib/jvm/java-17-openjdk-i386 CACHE PATH "32-bit JDK")
+set(ENV{JAVA_HOME} ${JAVA_HOME})
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every system package that the build, the tests, the demo and the
+# benchmarks need on Debian 12. Idempotent: packages already present are kept.
+set -euo pipefail
+
+packages=(
+  cmake make g++ g++-multilib
+  openjdk-17-jdk-headless:i386 junit5
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  wine wine32:i386
+  googletest libgtest-dev:i386 libbenchmark-dev:i386
+  lib32asan8 lib32ubsan1 clang-14 libclang-rt-14-dev
+  valgrind strace gnuplot-nox file
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "setup: run as root or install sudo" >&2; exit 1; }
+  sudo_cmd=(sudo)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,12 @@
+// The debug trace file "quorvanejnidebug.txt" in the current directory.
+#pragma once
+
+#include <cstddef>
+
+constexpr const char kDebugTraceFileName[] = "quorvanejnidebug.txt";
+// Callers that put values into a trace text format it into a buffer of this
+// size first; DebugTrace never formats.
+constexpr size_t kTraceTextBufferSize = 500;
+
+// Appends one finished text verbatim; a text that cannot be written is dropped.
+void DebugTrace(const char* text);

@@ -1,0 +1,23 @@
+// POSIX implementation of platform/dynamic_library.h.
+#include "platform/dynamic_library.h"
+
+#include <dlfcn.h>
+
+namespace platform {
+
+const char kIrLibraryFile[] = "libquorvaneir.so";
+const char kIr2LibraryFile[] = "libquorvaneir-2.so";
+
+ModuleHandle LoadDynamicLibrary(const char* fileName) {
+  // A bare name goes through dlopen's search order, which includes the
+  // bridge's RUNPATH ($ORIGIN): libraries installed beside it are found.
+  return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* FindLibrarySymbol(ModuleHandle module, const char* name) {
+  return ::dlsym(module, name);
+}
+
+void FreeDynamicLibrary(ModuleHandle module) { ::dlclose(module); }
+
+}  // namespace platform

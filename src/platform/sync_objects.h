@@ -1,0 +1,36 @@
+// Named semaphores and mutexes with the semantics of Windows kernel objects:
+// creating a name that already exists, in this process or in another process
+// of the same user, hands back a handle and reports that the name existed.
+// win32/sync_objects.cpp wraps the kernel objects; posix/sync_objects.cpp is a
+// layer of our own (in-process primitives plus a per-user lock file per name).
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+using SyncHandle = void*;  // opaque; null means no object
+
+// Windows' ERROR_ALREADY_EXISTS; the POSIX layer reports the same code.
+constexpr uint32_t kErrorAlreadyExists = 183;
+
+struct SyncCreateResult {
+  SyncHandle handle;   // null when the creation failed
+  uint32_t lastError;  // the platform's last error after the creation
+};
+
+// Semaphore with the given initial and maximum counts.
+SyncCreateResult CreateNamedSemaphore(const char* name, int32_t initialCount, int32_t maximumCount);
+// Mutex not owned by the calling thread.
+SyncCreateResult CreateNamedMutex(const char* name);
+
+// Waits without a time limit. A wait on a null handle returns at once.
+void WaitForSyncObject(SyncHandle handle);
+// Raises a semaphore's count by one (unless it is at its maximum).
+void ReleaseSemaphoreByOne(SyncHandle handle);
+// Releases a mutex held by the calling thread.
+void ReleaseSyncMutex(SyncHandle handle);
+// Closes one handle; the object ceases to exist with its last handle.
+void CloseSyncObject(SyncHandle handle);
+
+}  // namespace platform
