@@ -1,0 +1,143 @@
+package plugins.aen;
+
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+import java.util.Arrays;
+
+/**
+ * One event record as pluginCallback receives it: 268 bytes, little-endian.
+ *
+ * <pre>
+ *   0 u16 status (0 when the record carries an event)   4 u32 controller id
+ *   8 u32 registration id   12 u32 sequence number   16 u32 time stamp
+ *  20 u32 event code   24 u16 locale   27 s8 class   28 u8 argument type
+ *  44 argument area (96 bytes, see {@link EventArguments})
+ * 140 description (128 bytes, NUL-terminated within the field)
+ * </pre>
+ *
+ * u32 fields come back as the field's 32 bits in an int (negative when the top bit is
+ * set; {@code Integer.toUnsignedLong} for the unsigned value); u8 and u16 fields as
+ * plain non-negative ints; the class with its sign. The object holds a copy of its own,
+ * so it stays valid after the bridge reuses the callback array for the next event.
+ */
+public final class AenRecord {
+    public static final int LENGTH = 268;
+    public static final int STATUS_OFFSET = 0;
+    public static final int CONTROLLER_ID_OFFSET = 4;
+    public static final int REGISTRATION_ID_OFFSET = 8;
+    public static final int SEQUENCE_NUMBER_OFFSET = 12;
+    public static final int TIME_STAMP_OFFSET = 16;
+    public static final int EVENT_CODE_OFFSET = 20;
+    public static final int LOCALE_OFFSET = 24;
+    public static final int CLASS_OFFSET = 27;
+    public static final int ARGUMENT_TYPE_OFFSET = 28;
+    public static final int ARGUMENT_AREA_OFFSET = EventArguments.AREA_OFFSET;
+    public static final int ARGUMENT_AREA_LENGTH = EventArguments.AREA_LENGTH;
+    public static final int DESCRIPTION_OFFSET = 140;
+    public static final int DESCRIPTION_LENGTH = 128;
+
+    private final ByteBuffer le;
+
+    private AenRecord(byte[] record) {
+        le = ByteBuffer.wrap(record).order(ByteOrder.LITTLE_ENDIAN);
+    }
+
+    /**
+     * A record from the first 268 bytes of bytes. A shorter array (the bridge fills
+     * only as much of the callback array as it has) leaves the rest zero.
+     */
+    public static AenRecord copyOf(byte[] bytes) {
+        return new AenRecord(Arrays.copyOf(bytes, LENGTH));
+    }
+
+    /** A copy of the 268 bytes. */
+    public byte[] bytes() {
+        return le.array().clone();
+    }
+
+    public int status() {
+        return Fields.u16(le, STATUS_OFFSET);
+    }
+
+    /** True when the status is 0, that is when the record carries an event. */
+    public boolean carriesEvent() {
+        return status() == 0;
+    }
+
+    public int controllerId() {
+        return le.getInt(CONTROLLER_ID_OFFSET);
+    }
+
+    public int registrationId() {
+        return le.getInt(REGISTRATION_ID_OFFSET);
+    }
+
+    public int sequenceNumber() {
+        return le.getInt(SEQUENCE_NUMBER_OFFSET);
+    }
+
+    /** The controller's time stamp, a u32 whose epoch and unit are the controller's. */
+    public int timeStamp() {
+        return le.getInt(TIME_STAMP_OFFSET);
+    }
+
+    public int eventCode() {
+        return le.getInt(EVENT_CODE_OFFSET);
+    }
+
+    public int locale() {
+        return Fields.u16(le, LOCALE_OFFSET);
+    }
+
+    /** The class, a signed byte: -1 for progress postings, 0 information, 1 warning, ... */
+    public int eventClass() {
+        return le.get(CLASS_OFFSET);
+    }
+
+    public int argumentType() {
+        return Fields.u8(le, ARGUMENT_TYPE_OFFSET);
+    }
+
+    /** The argument area decoded by the argument type. */
+    public EventArguments arguments() {
+        return EventArguments.decode(argumentType(), le);
+    }
+
+    /** A copy of the 96 raw bytes of the argument area. */
+    public byte[] argumentArea() {
+        byte[] area = new byte[ARGUMENT_AREA_LENGTH];
+        le.get(ARGUMENT_AREA_OFFSET, area);
+        return area;
+    }
+
+    /** The description up to its first NUL byte, all 128 bytes when it has none. */
+    public String description() {
+        return Fields.text(le, DESCRIPTION_OFFSET, LENGTH);
+    }
+
+    /** One line: the status alone for a record without an event, else the event's fields. */
+    @Override
+    public String toString() {
+        if (!carriesEvent()) {
+            return String.format("AenRecord[status 0x%X]", status());
+        }
+        return String.format("AenRecord[ctrl 0x%08X reg %d seq %d time %d code %d locale %s class %s args %s \"%s\"]",
+                controllerId(), registrationId(), Integer.toUnsignedLong(sequenceNumber()),
+                Integer.toUnsignedLong(timeStamp()), Integer.toUnsignedLong(eventCode()),
+                EventNames.locale(locale()), EventNames.eventClass(eventClass()), arguments(),
+                printable(description()));
+    }
+
+    /** Keeps the summary on one line whatever bytes the description holds. */
+    private static String printable(String text) {
+        StringBuilder out = new StringBuilder(text.length());
+        for (char c : text.toCharArray()) {
+            if (c < 0x20 || c == 0x7F) {
+                out.append(String.format("\\x%02X", (int) c));
+            } else {
+                out.append(c);
+            }
+        }
+        return out.toString();
+    }
+}

@@ -1,0 +1,218 @@
+package plugins.packet;
+
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+
+/**
+ * A command packet for processNativeCommand, read and written in place.
+ *
+ * <p>Layout, little-endian: status word (bytes 0..3, written by the bridge after the
+ * library call), the 36-byte command block (4..39), four spare bytes (40..43) that
+ * the bridge never touches, and the data area (from 44 to the end of the array).
+ * This class wraps the array without copying it, because the bridge and the library
+ * write the status, the reply and the completed addresses into that same array;
+ * {@link #bytes()} is what goes to processNativeCommand.
+ *
+ * <p>Setters do not check the bridge's limits (a test may want a packet the bridge
+ * refuses); the factory methods build packets that meet them.
+ */
+public final class CommandPacket {
+    public static final int STATUS_OFFSET = 0;
+    public static final int BLOCK_OFFSET = 4;
+    public static final int BLOCK_LENGTH = 36;
+    public static final int CMD_TYPE_OFFSET = 4;
+    public static final int CMD_OFFSET = 5;
+    public static final int CTRL_ID_OFFSET = 8;
+    public static final int CMD_PARAM_OFFSET = 20;
+    public static final int DATA_SIZE_OFFSET = 32;
+    public static final int P_DATA_OFFSET = 36;
+    public static final int SPARE_OFFSET = 40;
+    public static final int SPARE_LENGTH = 4;
+    /** Start of the data area, and the smallest packet the bridge accepts. */
+    public static final int DATA_OFFSET = 44;
+
+    /** Top byte of a controller id that selects the second-generation library. */
+    public static final int LIB_TYPE_IR2 = 2;
+
+    private final byte[] bytes;
+    private final ByteBuffer le;
+
+    private CommandPacket(byte[] bytes) {
+        this.bytes = bytes;
+        this.le = ByteBuffer.wrap(bytes).order(ByteOrder.LITTLE_ENDIAN);
+    }
+
+    /** Wraps an existing packet (for instance one that came back from the bridge). */
+    public static CommandPacket wrap(byte[] packet) {
+        if (packet == null || packet.length < DATA_OFFSET) {
+            throw new IllegalArgumentException("a command packet has at least " + DATA_OFFSET + " bytes");
+        }
+        return new CommandPacket(packet);
+    }
+
+    /** A zeroed packet with a data area of dataLength bytes; dataSize is dataLength. */
+    public static CommandPacket create(int cmdType, int cmd, int ctrlId, int dataLength) {
+        if (dataLength < 0) {
+            throw new IllegalArgumentException("negative data length " + dataLength);
+        }
+        return new CommandPacket(new byte[DATA_OFFSET + dataLength])
+                .cmdType(cmdType).cmd(cmd).ctrlId(ctrlId).dataSize(dataLength);
+    }
+
+    /** A packet whose data area is a copy of data; dataSize is data.length. */
+    public static CommandPacket create(int cmdType, int cmd, int ctrlId, byte[] data) {
+        return create(cmdType, cmd, ctrlId, data.length).putData(0, data);
+    }
+
+    /** The controller id of controller number within the library chosen by libType (0..255). */
+    public static int controllerId(int libType, int number) {
+        checkRange("libType", libType, 0, 0xFF);
+        checkRange("controller number", number, 0, 0xFFFFFF);
+        return libType << 24 | number;
+    }
+
+    /** The top byte of a controller id, 0..255: 2 chooses the second-generation library. */
+    public static int libType(int ctrlId) {
+        return ctrlId >>> 24;
+    }
+
+    /** The packet itself, not a copy: hand this to processNativeCommand. */
+    public byte[] bytes() {
+        return bytes;
+    }
+
+    public int length() {
+        return bytes.length;
+    }
+
+    /** Length of the data area: the array length less 44. */
+    public int dataLength() {
+        return bytes.length - DATA_OFFSET;
+    }
+
+    /** The library's status (signed), or 0 when the addressed library is not loaded. */
+    public int status() {
+        return le.getInt(STATUS_OFFSET);
+    }
+
+    public int cmdType() {
+        return bytes[CMD_TYPE_OFFSET] & 0xFF;
+    }
+
+    public CommandPacket cmdType(int value) {
+        checkRange("cmdType", value, 0, 0xFF);
+        bytes[CMD_TYPE_OFFSET] = (byte) value;
+        return this;
+    }
+
+    public int cmd() {
+        return bytes[CMD_OFFSET] & 0xFF;
+    }
+
+    public CommandPacket cmd(int value) {
+        checkRange("cmd", value, 0, 0xFF);
+        bytes[CMD_OFFSET] = (byte) value;
+        return this;
+    }
+
+    /** The 32 bits of the controller id; {@link #libType(int)} takes its top byte. */
+    public int ctrlId() {
+        return le.getInt(CTRL_ID_OFFSET);
+    }
+
+    public CommandPacket ctrlId(int value) {
+        le.putInt(CTRL_ID_OFFSET, value);
+        return this;
+    }
+
+    /** For the event registration command an offset on the way in, an address after the call. */
+    public int cmdParam() {
+        return le.getInt(CMD_PARAM_OFFSET);
+    }
+
+    public CommandPacket cmdParam(int value) {
+        le.putInt(CMD_PARAM_OFFSET, value);
+        return this;
+    }
+
+    public int dataSize() {
+        return le.getInt(DATA_SIZE_OFFSET);
+    }
+
+    public CommandPacket dataSize(int value) {
+        le.putInt(DATA_SIZE_OFFSET, value);
+        return this;
+    }
+
+    /** The data area's address during the last call; Java never needs to set it. */
+    public int pData() {
+        return le.getInt(P_DATA_OFFSET);
+    }
+
+    public byte[] spare() {
+        return range(SPARE_OFFSET, SPARE_LENGTH);
+    }
+
+    public CommandPacket spare(byte[] value) {
+        if (value.length != SPARE_LENGTH) {
+            throw new IllegalArgumentException("the spare field has " + SPARE_LENGTH + " bytes");
+        }
+        System.arraycopy(value, 0, bytes, SPARE_OFFSET, SPARE_LENGTH);
+        return this;
+    }
+
+    public int dataU8(int dataOffset) {
+        return bytes[checkData(dataOffset, 1)] & 0xFF;
+    }
+
+    public int dataU16(int dataOffset) {
+        return le.getShort(checkData(dataOffset, 2)) & 0xFFFF;
+    }
+
+    /** The 32 bits at dataOffset; Integer.toUnsignedLong gives the unsigned value. */
+    public int dataInt(int dataOffset) {
+        return le.getInt(checkData(dataOffset, 4));
+    }
+
+    public CommandPacket putDataInt(int dataOffset, int value) {
+        le.putInt(checkData(dataOffset, 4), value);
+        return this;
+    }
+
+    public byte[] dataBytes(int dataOffset, int length) {
+        return range(checkData(dataOffset, length), length);
+    }
+
+    public CommandPacket putData(int dataOffset, byte[] value) {
+        System.arraycopy(value, 0, bytes, checkData(dataOffset, value.length), value.length);
+        return this;
+    }
+
+    /** One line for logs: command, controller, sizes and status. */
+    @Override
+    public String toString() {
+        return String.format("CommandPacket[cmdType=%d cmd=%d ctrlId=0x%08X dataSize=%d length=%d status=%d]",
+                cmdType(), cmd(), ctrlId(), dataSize(), length(), status());
+    }
+
+    private byte[] range(int offset, int length) {
+        byte[] copy = new byte[length];
+        System.arraycopy(bytes, offset, copy, 0, length);
+        return copy;
+    }
+
+    /** Returns the packet offset of a data area range, after checking that it lies in the array. */
+    private int checkData(int dataOffset, int length) {
+        if (dataOffset < 0 || length < 0 || dataOffset > dataLength() - length) {
+            throw new IndexOutOfBoundsException("data range " + dataOffset + "+" + length
+                    + " outside a data area of " + dataLength() + " bytes");
+        }
+        return DATA_OFFSET + dataOffset;
+    }
+
+    static void checkRange(String what, int value, int min, int max) {
+        if (value < min || value > max) {
+            throw new IllegalArgumentException(what + " " + value + " outside " + min + ".." + max);
+        }
+    }
+}

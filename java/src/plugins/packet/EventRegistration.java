@@ -1,0 +1,58 @@
+package plugins.packet;
+
+/**
+ * The event registration command (cmdType 0, cmd 1). Its registration record lies in
+ * the data area; on the way in cmdParam holds the record's offset from the start of
+ * the command block (packet offset 4), and the bridge turns it into the record's
+ * address and writes its event callback's address into the record's callback word.
+ * Both are addresses of the one call: to send the same array again, call
+ * {@link #rearm} first.
+ */
+public final class EventRegistration {
+    public static final int CMD_TYPE = 0;
+    public static final int CMD = 1;
+    /** Offset of the callback word inside the registration record. */
+    public static final int CALLBACK_WORD_OFFSET = 196;
+    /** The smallest record that holds the callback word. */
+    public static final int MIN_RECORD_LENGTH = CALLBACK_WORD_OFFSET + 4;
+
+    private EventRegistration() {
+    }
+
+    /**
+     * A registration command for ctrlId whose record is a copy of record, placed at
+     * data offset recordDataOffset of a data area that ends with the record.
+     */
+    public static CommandPacket create(int ctrlId, int recordDataOffset, byte[] record) {
+        if (record.length < MIN_RECORD_LENGTH) {
+            throw new IllegalArgumentException("a registration record has at least " + MIN_RECORD_LENGTH
+                    + " bytes, so that its callback word lies inside it");
+        }
+        if (recordDataOffset < 0) {
+            throw new IllegalArgumentException("negative record offset " + recordDataOffset);
+        }
+        CommandPacket packet = CommandPacket.create(CMD_TYPE, CMD, ctrlId, recordDataOffset + record.length)
+                .putData(recordDataOffset, record);
+        return rearm(packet, recordDataOffset);
+    }
+
+    /** A registration command whose zeroed minimal record starts the data area. */
+    public static CommandPacket create(int ctrlId) {
+        return create(ctrlId, 0, new byte[MIN_RECORD_LENGTH]);
+    }
+
+    /** cmdParam for a record at recordDataOffset: the offset counts from packet offset 4. */
+    public static int cmdParamFor(int recordDataOffset) {
+        return CommandPacket.DATA_OFFSET - CommandPacket.BLOCK_OFFSET + recordDataOffset;
+    }
+
+    /** Writes the record's offset into cmdParam again, undoing the bridge's completion. */
+    public static CommandPacket rearm(CommandPacket packet, int recordDataOffset) {
+        return packet.cmdParam(cmdParamFor(recordDataOffset));
+    }
+
+    /** The callback word of the record at recordDataOffset, as the last call left it. */
+    public static int callbackWord(CommandPacket packet, int recordDataOffset) {
+        return packet.dataInt(recordDataOffset + CALLBACK_WORD_OFFSET);
+    }
+}

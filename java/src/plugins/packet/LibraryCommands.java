@@ -1,0 +1,56 @@
+package plugins.packet;
+
+import java.nio.charset.StandardCharsets;
+
+/**
+ * The commands with cmdType 0 that every controller library answers, built as packets
+ * that Java can send through processNativeCommand to one library (chosen by the
+ * controller id's top byte): initialisation, version and exit.
+ */
+public final class LibraryCommands {
+    public static final int CMD_TYPE = 0;
+    public static final int INIT = 0;
+    public static final int VERSION = 4;
+    public static final int EXIT = 9;
+    public static final int INIT_DATA_LENGTH = 68;
+    public static final int VERSION_DATA_LENGTH = 12;
+
+    private LibraryCommands() {
+    }
+
+    /** Initialisation: 68 zero bytes; the reply's u16 at data offset 0 counts the controllers. */
+    public static CommandPacket init(int ctrlId) {
+        return CommandPacket.create(CMD_TYPE, INIT, ctrlId, INIT_DATA_LENGTH);
+    }
+
+    /** The controller count of an initialisation reply. */
+    public static int controllerCount(CommandPacket reply) {
+        return reply.dataU16(0);
+    }
+
+    /** Version: 12 zero bytes; the reply holds a 4-byte text at 0 and an 8-byte text at 4. */
+    public static CommandPacket version(int ctrlId) {
+        return CommandPacket.create(CMD_TYPE, VERSION, ctrlId, VERSION_DATA_LENGTH);
+    }
+
+    /**
+     * The version of a version reply as the bridge's report writes it: the 8-byte text,
+     * a dot, the 4-byte text, each taken up to its first NUL and never past its field.
+     */
+    public static String versionText(CommandPacket reply) {
+        return fieldText(reply.dataBytes(4, 8)) + "." + fieldText(reply.dataBytes(0, 4));
+    }
+
+    /** Exit: no data. */
+    public static CommandPacket exit(int ctrlId) {
+        return CommandPacket.create(CMD_TYPE, EXIT, ctrlId, 0);
+    }
+
+    private static String fieldText(byte[] field) {
+        int end = 0;
+        while (end < field.length && field[end] != 0) {
+            end++;
+        }
+        return new String(field, 0, end, StandardCharsets.ISO_8859_1);
+    }
+}

@@ -1,0 +1,49 @@
+package plugins.packet;
+
+/**
+ * The command with cmdType 6 and cmd 3. Its data area starts with a 32-byte record
+ * whose word at record offset 28 must point at a further buffer; the bridge points it
+ * at data offset 32 and sets dataSize to 32, so both record and buffer lie in the
+ * packet. How long the further buffer is only Java and the library know.
+ */
+public final class LinkedBufferCommand {
+    public static final int CMD_TYPE = 6;
+    public static final int CMD = 3;
+    public static final int RECORD_LENGTH = 32;
+    /** Offset of the pointer word inside the record (packet offset 72). */
+    public static final int POINTER_WORD_OFFSET = 28;
+    /** Data offset of the further buffer (packet offset 76). */
+    public static final int BUFFER_DATA_OFFSET = RECORD_LENGTH;
+    /** The bridge refuses shorter packets for this command. */
+    public static final int MIN_PACKET_LENGTH = CommandPacket.DATA_OFFSET + RECORD_LENGTH;
+
+    private LinkedBufferCommand() {
+    }
+
+    /**
+     * The command for ctrlId with a copy of record (at most 32 bytes; the pointer word
+     * is filled in by the bridge) and a zeroed further buffer of bufferLength bytes.
+     * dataSize is 32 here already, which is what the bridge would set.
+     */
+    public static CommandPacket create(int ctrlId, byte[] record, int bufferLength) {
+        if (record.length > RECORD_LENGTH) {
+            throw new IllegalArgumentException("the record has " + RECORD_LENGTH + " bytes");
+        }
+        if (bufferLength < 0) {
+            throw new IllegalArgumentException("negative buffer length " + bufferLength);
+        }
+        return CommandPacket.create(CMD_TYPE, CMD, ctrlId, RECORD_LENGTH + bufferLength)
+                .putData(0, record)
+                .dataSize(RECORD_LENGTH);
+    }
+
+    /** The pointer word as the last call left it: the further buffer's address then. */
+    public static int pointerWord(CommandPacket packet) {
+        return packet.dataInt(POINTER_WORD_OFFSET);
+    }
+
+    /** A copy of the further buffer, from data offset 32 to the end of the packet. */
+    public static byte[] buffer(CommandPacket packet) {
+        return packet.dataBytes(BUFFER_DATA_OFFSET, packet.dataLength() - BUFFER_DATA_OFFSET);
+    }
+}
