@@ -15,5 +15,6 @@ if(WIN32)
 else()
   find_package(JNI REQUIRED OPTIONAL_COMPONENTS JVM)
   add_library(qv_jni INTERFACE)
-  target_link_libraries(qv_jni INTERFACE JNI::JNI)
+  # Headers only: the virtual machine that loads the bridge provides libjvm.
+  target_include_directories(qv_jni INTERFACE ${JNI_INCLUDE_DIRS})
 endif()

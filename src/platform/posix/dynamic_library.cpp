@@ -18,6 +18,8 @@ void* FindLibrarySymbol(ModuleHandle module, const char* name) {
   return ::dlsym(module, name);
 }
 
-void FreeDynamicLibrary(ModuleHandle module) { ::dlclose(module); }
+void FreeDynamicLibrary(ModuleHandle module) {
+  if (module != nullptr) ::dlclose(module);
+}
 
 }  // namespace platform

@@ -1,0 +1,66 @@
+#include "jni/callback_thread.h"
+
+#include <cstring>
+
+#include "diag/console.h"
+#include "diag/debug_trace.h"
+#include "events/aen_handover.h"
+#include "events/aen_record.h"
+
+namespace {
+
+// Fixed once per loop: the receiver, the method, the one array, the copy length.
+struct LoopTarget {
+  JNIEnv* env;
+  jobject object;
+  jbyteArray array;
+  jmethodID pluginCallback;
+  jsize copyLength;
+};
+
+// Clears a pending exception so the loop never makes a JNI call with one
+// pending; true when there was one.
+bool ClearPendingException(JNIEnv* env) {
+  if (!env->ExceptionCheck()) return false;
+  env->ExceptionClear();
+  return true;
+}
+
+void DeliverToJava(void* context, const uint8_t* record) {
+  const LoopTarget& target = *static_cast<const LoopTarget*>(context);
+  JNIEnv* env = target.env;
+  if (target.copyLength > 0) {
+    jbyte* elements = env->GetByteArrayElements(target.array, nullptr);
+    if (elements == nullptr) {
+      ClearPendingException(env);
+      DebugTrace("AEN not delivered: the event array's elements could not be taken.\n");
+      return;  // the library thread is released all the same
+    }
+    // Never more than the record; the rest of a longer array stays as it is.
+    const size_t count = static_cast<size_t>(target.copyLength) < aen_record::kSize
+                             ? static_cast<size_t>(target.copyLength)
+                             : aen_record::kSize;
+    std::memcpy(elements, record, count);
+    env->ReleaseByteArrayElements(target.array, elements, 0);
+  }
+  env->CallIntMethod(target.object, target.pluginCallback, target.array);
+  if (ClearPendingException(env)) DebugTrace("pluginCallback threw an exception; it was cleared.\n");
+}
+
+}  // namespace
+
+void StartCallbackThread(JNIEnv* env, jobject object, jbyteArray array) {
+  jclass objectClass = env->GetObjectClass(object);
+  jmethodID pluginCallback = env->GetMethodID(objectClass, "pluginCallback", "([B)I");
+  env->DeleteLocalRef(objectClass);
+  if (pluginCallback == nullptr) {
+    // Clear the NoSuchMethodError before any further JNI call. The loop still
+    // runs, so library threads are released, but calls nothing.
+    ClearPendingException(env);
+    ConsoleStreamLine("Mid is null");
+  }
+  LoopTarget target{env, object, array, pluginCallback, array != nullptr ? env->GetArrayLength(array) : 0};
+  RunCallbackLoop(pluginCallback != nullptr ? DeliverToJava : nullptr, &target);
+}
+
+void StopCallbackThread() { RequestCallbackLoopStop(); }

@@ -1,0 +1,94 @@
+// The twelve exported native methods. The methods of QuorvaneIRPlugin call
+// their QuorvanePlugin twins, so both classes share all of the bridge's state.
+#include <jni.h>
+
+#include <mutex>
+#include <vector>
+
+#include "controller/init_shutdown.h"
+#include "diag/debug_trace.h"
+#include "jni/callback_thread.h"
+#include "jni/command_packet.h"
+#include "jni/version_report.h"
+#include "plugins_QuorvaneIRPlugin.h"
+#include "plugins_QuorvanePlugin.h"
+
+namespace {
+
+// One report buffer per process; the guard keeps overlapping calls from
+// building in it at the same time.
+std::mutex versionTextGuard;
+char versionText[kVersionTextSize];
+
+}  // namespace
+
+JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneInit(JNIEnv*, jobject) {
+  return QuorvaneInit() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneExit(JNIEnv*, jobject) {
+  return QuorvaneExit() ? JNI_TRUE : JNI_FALSE;
+}
+
+// Returns false for a packet that breaks a limit: it reaches no library and
+// the Java array is left exactly as it was, so the caller can tell a refusal
+// from a success.
+JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_processNativeCommand(JNIEnv* env, jobject, jbyteArray packet) {
+  if (packet == nullptr) {
+    DebugTrace("Refused command packet: the array is null.\n");
+    return JNI_FALSE;
+  }
+  const jsize length = env->GetArrayLength(packet);
+  jbyte* elements = env->GetByteArrayElements(packet, nullptr);
+  if (elements == nullptr) return JNI_FALSE;  // the VM's exception is pending
+
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(elements);
+  char refusal[kTraceTextBufferSize] = {};
+  if (CheckPacketLimits(bytes, static_cast<size_t>(length), refusal, sizeof refusal) != 0) {
+    DebugTrace(refusal);
+    env->ReleaseByteArrayElements(packet, elements, JNI_ABORT);
+    return JNI_FALSE;
+  }
+  RunCommandPacket(bytes);
+  env->ReleaseByteArrayElements(packet, elements, 0);
+  return JNI_TRUE;
+}
+
+JNIEXPORT jstring JNICALL Java_plugins_QuorvanePlugin_getVersion(JNIEnv* env, jclass) {
+  std::lock_guard<std::mutex> lock(versionTextGuard);
+  BuildVersionReport(versionText);
+  return env->NewStringUTF(versionText);
+}
+
+JNIEXPORT void JNICALL Java_plugins_QuorvanePlugin_startCallbackThread(JNIEnv* env, jobject object,
+                                                                        jbyteArray array) {
+  StartCallbackThread(env, object, array);
+}
+
+JNIEXPORT void JNICALL Java_plugins_QuorvanePlugin_stopCallbackThread(JNIEnv*, jclass) { StopCallbackThread(); }
+
+JNIEXPORT jboolean JNICALL Java_plugins_QuorvaneIRPlugin_quorvaneInit(JNIEnv* env, jobject object) {
+  return Java_plugins_QuorvanePlugin_quorvaneInit(env, object);
+}
+
+JNIEXPORT jboolean JNICALL Java_plugins_QuorvaneIRPlugin_quorvaneExit(JNIEnv* env, jobject object) {
+  return Java_plugins_QuorvanePlugin_quorvaneExit(env, object);
+}
+
+JNIEXPORT jboolean JNICALL Java_plugins_QuorvaneIRPlugin_processNativeCommand(JNIEnv* env, jobject object,
+                                                                              jbyteArray packet) {
+  return Java_plugins_QuorvanePlugin_processNativeCommand(env, object, packet);
+}
+
+JNIEXPORT jstring JNICALL Java_plugins_QuorvaneIRPlugin_getVersion(JNIEnv* env, jclass cls) {
+  return Java_plugins_QuorvanePlugin_getVersion(env, cls);
+}
+
+JNIEXPORT void JNICALL Java_plugins_QuorvaneIRPlugin_startCallbackThread(JNIEnv* env, jobject object,
+                                                                          jbyteArray array) {
+  Java_plugins_QuorvanePlugin_startCallbackThread(env, object, array);
+}
+
+JNIEXPORT void JNICALL Java_plugins_QuorvaneIRPlugin_stopCallbackThread(JNIEnv* env, jclass cls) {
+  Java_plugins_QuorvanePlugin_stopCallbackThread(env, cls);
+}

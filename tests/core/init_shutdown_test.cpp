@@ -1,0 +1,88 @@
+// quorvaneExit's statuses and the creation of the named objects.
+#include <gtest/gtest.h>
+
+#include "common/little_endian.h"
+#include "controller/init_shutdown.h"
+#include "test_support.h"
+
+namespace {
+
+int32_t firstExitStatus = 0;
+int32_t secondExitStatus = 0;
+int firstCalls = 0;
+int secondCalls = 0;
+uint8_t secondSawCmd = 0xFF;
+
+int32_t FirstExit(void* command) {
+  ++firstCalls;
+  auto* block = static_cast<uint8_t*>(command);
+  EXPECT_EQ(block[1], 9);
+  EXPECT_EQ(LoadU32(block + 28), 0u);
+  EXPECT_EQ(LoadU32(block + 32), 0u);
+  block[1] = 0x42;  // the second library gets the block as the first left it
+  return firstExitStatus;
+}
+int32_t SecondExit(void* command) {
+  ++secondCalls;
+  secondSawCmd = static_cast<uint8_t*>(command)[1];
+  return secondExitStatus;
+}
+
+struct ExitCase {
+  bool first, second;
+  int32_t firstStatus, secondStatus;
+  const char* printed;
+  bool result;
+};
+
+TEST_F(CoreTest, ExitReportsTheFirstStatusAndSucceedsOnAnyZero) {
+  const ExitCase cases[] = {
+      {false, false, 0, 0, "1", false},
+      {true, true, 5, 0, "5", true},
+      {true, true, 5, 7, "5", false},
+      {true, false, 0, 0, "0", true},
+      {false, true, 0, 0, "1", true},
+      {false, true, 0, 4, "1", false},
+  };
+  for (const ExitCase& c : cases) {
+    PlantEntry(1, c.first ? FirstExit : nullptr);
+    PlantEntry(2, c.second ? SecondExit : nullptr);
+    firstExitStatus = c.firstStatus;
+    secondExitStatus = c.secondStatus;
+    firstCalls = secondCalls = 0;
+    ::testing::internal::CaptureStdout();
+    const bool result = QuorvaneExit();
+    fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              std::string("\nBefore calling quorvaneexit..cmd = QV_EXIT_LIB\n\nAfter calling quorvaneexit..return = ") +
+                  c.printed + "\n");
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(firstCalls, c.first ? 1 : 0);
+    EXPECT_EQ(secondCalls, c.second ? 1 : 0);
+    if (c.first && c.second) EXPECT_EQ(secondSawCmd, 0x42);
+  }
+  EXPECT_EQ(Trace(), "") << "quorvaneExit traces nothing";
+}
+
+TEST_F(CoreTest, SecondCreationOfANameIsRefusedAndLeavesNothingBehind) {
+  platform::SyncHandle held = nullptr;
+  ASSERT_EQ(CreateSyncObject(&held, 0, "Quorvane_Test_Core_Semaphore"), 0);
+  ASSERT_NE(held, nullptr);
+
+  platform::SyncHandle again = nullptr;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(CreateSyncObject(&again, 0, "Quorvane_Test_Core_Semaphore"), -1);
+  fflush(stdout);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Some instance of quorvanejni already running...exiting\n");
+  EXPECT_EQ(again, nullptr) << "the handle variable is left as it was";
+
+  // The refused creation closed what it obtained: once the holder closes, the
+  // name is free again.
+  platform::CloseSyncObject(held);
+  platform::SyncHandle fresh = nullptr;
+  EXPECT_EQ(CreateSyncObject(&fresh, 1, "Quorvane_Test_Core_Semaphore"), 0);
+  platform::CloseSyncObject(fresh);
+  EXPECT_EQ(Trace(), "") << "CreateSyncObject traces nothing";
+}
+
+}  // namespace

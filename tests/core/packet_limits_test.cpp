@@ -1,0 +1,77 @@
+// The limits a packet must meet before anything is written into it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/little_endian.h"
+#include "jni/command_packet.h"
+
+namespace {
+
+struct LimitCase {
+  const char* name;
+  size_t length;
+  uint8_t cmdType;
+  uint8_t cmd;
+  uint32_t dataSize;
+  uint32_t cmdParam;
+  const char* refusal;  // null when the packet is accepted
+};
+
+const LimitCase kCases[] = {
+    {"header only", 44, 0, 0, 0, 0, nullptr},
+    {"shorter than header", 43, 0, 0, 0, 0,
+     "Refused command packet: 43 bytes, fewer than the 44 of status word, command block and spare bytes.\n"},
+    {"empty array", 0, 0, 0, 0, 0,
+     "Refused command packet: 0 bytes, fewer than the 44 of status word, command block and spare bytes.\n"},
+    {"data fills area", 144, 10, 12, 100, 0, nullptr},
+    {"data one past area", 144, 10, 12, 101, 0,
+     "Refused command packet: dataSize 101 exceeds the data area of 100 bytes.\n"},
+    {"huge dataSize", 144, 10, 12, 0xFFFFFFFFu, 0,
+     "Refused command packet: dataSize 4294967295 exceeds the data area of 100 bytes.\n"},
+    // 6/3: dataSize becomes 32, so what Java wrote there does not matter.
+    {"pointer record, 76 bytes", 76, 6, 3, 1000, 0, nullptr},
+    {"pointer record, 75 bytes", 75, 6, 3, 0, 0,
+     "Refused command packet: cmdType 6 cmd 3 needs at least 76 bytes, the array has 75.\n"},
+    {"pointer cmd, other type", 44, 5, 3, 0, 0, nullptr},
+    // Registration: 4 + cmdParam + 196 + 4 must fit.
+    {"callback word at end", 244, 0, 1, 0, 40, nullptr},
+    {"callback word past end", 243, 0, 1, 0, 40,
+     "Refused command packet: the registration record at cmdParam 40 puts its callback word outside the 243-byte array.\n"},
+    {"cmdParam wraps", 300, 0, 1, 0, 0xFFFFFFF0u,
+     "Refused command packet: the registration record at cmdParam 4294967280 puts its callback word outside the "
+     "300-byte array.\n"},
+    {"cmd 1 of other type not checked", 44, 2, 1, 0, 0xFFFFFFF0u, nullptr},
+};
+
+class PacketLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(PacketLimits, AcceptsOrNamesTheBrokenLimit) {
+  const LimitCase& c = GetParam();
+  std::vector<uint8_t> packet(c.length + 8, 0);  // slack: nothing past length is read
+  if (c.length >= 44) {
+    packet[4] = c.cmdType;
+    packet[5] = c.cmd;
+    StoreU32(&packet[32], c.dataSize);
+    StoreU32(&packet[20], c.cmdParam);
+  }
+  char refusal[500] = {};
+  const int result = CheckPacketLimits(packet.data(), c.length, refusal, sizeof refusal);
+  if (c.refusal == nullptr) {
+    EXPECT_EQ(result, 0);
+  } else {
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(std::string(refusal), c.refusal);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PacketLimits, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name) {
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+});
+
+}  // namespace
