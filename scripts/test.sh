@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds and runs every test of both targets from a fresh Debian 12 machine:
+# system packages, the Linux x86 build and its tests (C++ and Java on the
+# 32-bit JVM), the Windows x86 build and its tests under Wine, then the
+# sanitizer, fuzz and stress runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+run_preset() {
+  local preset=$1
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" || status=1
+}
+
+cleanup() {
+  # Wine leaves a server behind after its last program; end it for our prefix.
+  if [ -d build/windows-x86/wineprefix ]; then
+    WINEPREFIX="$PWD/build/windows-x86/wineprefix" wineserver -k 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+run_preset linux-x86
+run_preset windows-x86
+if [ -f scripts/hardening.sh ]; then
+  echo "== hardening"
+  bash scripts/hardening.sh --ci || status=1
+fi
+
+if [ "$status" -eq 0 ]; then echo "== all test runs passed"; else echo "== some test runs FAILED"; fi
+exit "$status"
