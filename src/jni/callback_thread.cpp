@@ -52,7 +52,6 @@ void DeliverToJava(void* context, const uint8_t* record) {
 void StartCallbackThread(JNIEnv* env, jobject object, jbyteArray array) {
   jclass objectClass = env->GetObjectClass(object);
   jmethodID pluginCallback = env->GetMethodID(objectClass, "pluginCallback", "([B)I");
-  env->DeleteLocalRef(objectClass);
   if (pluginCallback == nullptr) {
     // Clear the NoSuchMethodError before any further JNI call. The loop still
     // runs, so library threads are released, but calls nothing.
