@@ -1,0 +1,155 @@
+package e2e;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * One scenario in a child JVM of its own: the bridge keeps its state per
+ * process and its standard output is only flushed at exit, so nothing else can
+ * observe it exactly. Each child gets its own working directory (where the
+ * trace file lands), its own library folder and its own simulator files.
+ */
+public final class BridgeChild {
+    static final long TIMEOUT_SECONDS = 30;
+
+    private final Path dir;
+    private final List<Library> libraries = new ArrayList<>();
+    private final List<String> steps = new ArrayList<>();
+    /** The simulator reads its scenario file at load; an empty one means its defaults. */
+    private String scenario = "";
+    private Path runtimeDir;
+
+    private BridgeChild(Path dir) {
+        this.dir = dir;
+    }
+
+    /** A child whose files all live under {@code dir}. */
+    public static BridgeChild in(Path dir) {
+        return new BridgeChild(dir);
+    }
+
+    public BridgeChild libraries(Library... wanted) {
+        libraries.addAll(List.of(wanted));
+        return this;
+    }
+
+    /** Simulator scenario text; without one the simulator runs with its defaults. */
+    public BridgeChild scenario(String text) {
+        scenario = text;
+        return this;
+    }
+
+    public BridgeChild steps(String... more) {
+        steps.addAll(List.of(more));
+        return this;
+    }
+
+    /**
+     * The folder for the bridge's named objects. Children that should see each
+     * other's objects share one; by default every child has its own, so that
+     * parallel tests do not refuse each other as second instances.
+     */
+    public BridgeChild runtimeDir(Path shared) {
+        runtimeDir = shared;
+        return this;
+    }
+
+    /** Runs the child to its end; a child that outlives the time limit fails the test. */
+    public ChildResult run() throws IOException, InterruptedException {
+        Running running = start();
+        running.closeInput();
+        return running.finish();
+    }
+
+    public Running start() throws IOException {
+        Files.createDirectories(dir);
+        Path libs = Files.createDirectories(dir.resolve("libs"));
+        for (Library library : libraries) {
+            Files.createSymbolicLink(libs.resolve(library.fileName), library.file());
+        }
+        Path cwd = Files.createDirectories(dir.resolve("cwd"));
+        Files.writeString(scenarioFile(), scenario, StandardCharsets.UTF_8);
+        Path runtime = runtimeDir != null ? runtimeDir : privateRuntimeDir(dir.resolve("runtime"));
+
+        List<String> command = new ArrayList<>(List.of(
+                BuildPaths.JAVA.toString(), "-Xcheck:jni",
+                "-Djava.library.path=" + BuildPaths.BRIDGE_DIR,
+                "-De2e.results=" + resultsFile(),
+                "-cp", BuildPaths.CHILD_CLASSPATH,
+                "e2e.driver.BridgeDriver"));
+        command.addAll(steps);
+        ProcessBuilder builder = new ProcessBuilder(command)
+                .directory(cwd.toFile())
+                .redirectOutput(dir.resolve("stdout.bin").toFile())
+                .redirectError(dir.resolve("stderr.txt").toFile());
+        builder.environment().put("LD_LIBRARY_PATH", libs.toString());
+        builder.environment().put("QUORVANE_SIM_SCENARIO", scenarioFile().toString());
+        builder.environment().put("QUORVANE_SIM_LOG", dir.resolve("sim.log").toString());
+        builder.environment().put("XDG_RUNTIME_DIR", runtime.toString());
+        return new Running(dir, builder.start());
+    }
+
+    /** A folder with the owner-only mode that a runtime directory must have. */
+    public static Path privateRuntimeDir(Path path) throws IOException {
+        Files.createDirectories(path);
+        Files.setPosixFilePermissions(path, PosixFilePermissions.fromString("rwx------"));
+        return path;
+    }
+
+    private Path scenarioFile() {
+        return dir.resolve("scenario.txt");
+    }
+
+    private Path resultsFile() {
+        return dir.resolve("results.txt");
+    }
+
+    /** A started child: a test may wait for a step, then release, kill or finish it. */
+    public static final class Running {
+        private final Path dir;
+        private final Process process;
+
+        Running(Path dir, Process process) {
+            this.dir = dir;
+            this.process = process;
+        }
+
+        /** Waits until the driver has reported a line starting with {@code prefix}. */
+        public void awaitResult(String prefix) throws IOException, InterruptedException {
+            long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(TIMEOUT_SECONDS);
+            while (ChildResult.readResults(dir).stream().noneMatch(line -> line.startsWith(prefix))) {
+                if (!process.isAlive() || System.nanoTime() > deadline) {
+                    process.destroyForcibly().waitFor();
+                    throw new AssertionError("child never reported '" + prefix + "'; files in " + dir);
+                }
+                Thread.sleep(20);
+            }
+        }
+
+        /** Ends the driver's park step (stdin reaches its end). */
+        public void closeInput() throws IOException {
+            process.getOutputStream().close();
+        }
+
+        /** SIGKILL: nothing of the bridge runs any more, buffered output is lost. */
+        public ChildResult kill() throws IOException, InterruptedException {
+            process.destroyForcibly().waitFor();
+            return ChildResult.collect(dir, process.exitValue());
+        }
+
+        public ChildResult finish() throws IOException, InterruptedException {
+            if (!process.waitFor(TIMEOUT_SECONDS, TimeUnit.SECONDS)) {
+                process.destroyForcibly().waitFor();
+                throw new AssertionError("child still running after " + TIMEOUT_SECONDS
+                        + " s, killed; files in " + dir);
+            }
+            return ChildResult.collect(dir, process.exitValue());
+        }
+    }
+}

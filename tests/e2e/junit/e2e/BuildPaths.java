@@ -1,0 +1,27 @@
+package e2e;
+
+import java.nio.file.Path;
+
+/** Build outputs, handed in by CMake as system properties of the test JVM. */
+final class BuildPaths {
+    static final Path JAVA = path("qv.java");
+    static final Path BRIDGE_DIR = path("qv.bridge.dir");
+    static final Path SIM_DIR = path("qv.sim.dir");
+    static final Path SIM_NOENTRY_DIR = path("qv.sim.noentry.dir");
+    static final String CHILD_CLASSPATH = required("qv.child.classpath");
+
+    private BuildPaths() {
+    }
+
+    private static Path path(String property) {
+        return Path.of(required(property));
+    }
+
+    private static String required(String property) {
+        String value = System.getProperty(property);
+        if (value == null) {
+            throw new IllegalStateException("system property " + property + " is not set");
+        }
+        return value;
+    }
+}

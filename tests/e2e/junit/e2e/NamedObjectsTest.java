@@ -1,0 +1,125 @@
+package e2e;
+
+import static e2e.Library.IR;
+import static e2e.Library.IR2;
+import static e2e.Texts.INIT_TRUE;
+import static e2e.Texts.SECOND_INSTANCE;
+import static e2e.Texts.defaultInitTrace;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+import java.util.concurrent.TimeUnit;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
+
+/**
+ * The three named objects refuse a second instance, in this process or in
+ * another one that shares the runtime folder, and only for as long as their
+ * holder lives.
+ */
+class NamedObjectsTest {
+    static final List<Library> BOTH = List.of(IR, IR2);
+    static final String REFUSED_INIT_TRACE = defaultInitTrace(BOTH).replace(INIT_TRUE, "");
+
+    @Test
+    void secondInitInTheSameProcessIsRefused(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2).steps("init", "init").run().assertClean();
+
+        assertEquals(List.of("true", "false"), run.outcomes("init"), run::toString);
+        assertEquals(SECOND_INSTANCE, run.stdout(), run::toString);
+        // The libraries are loaded and initialised again before the refusal.
+        assertEquals(defaultInitTrace(BOTH) + REFUSED_INIT_TRACE, run.trace(), run::toString);
+    }
+
+    /** The holder ends normally (stdin closed) or is killed with SIGKILL. */
+    @ParameterizedTest(name = "holder {0}")
+    @ValueSource(strings = {"exits", "is killed"})
+    void otherProcessIsRefusedWhileTheHolderLives(String holderEnd, @TempDir Path dir) throws Exception {
+        Path runtime = BridgeChild.privateRuntimeDir(dir.resolve("shared-runtime"));
+        BridgeChild.Running holder = BridgeChild.in(dir.resolve("holder")).libraries(IR, IR2)
+                .runtimeDir(runtime).steps("init", "park").start();
+        holder.awaitResult("park reached");
+
+        ChildResult refused = BridgeChild.in(dir.resolve("refused")).libraries(IR, IR2)
+                .runtimeDir(runtime).steps("init").run().assertClean();
+        assertEquals("false", refused.outcome("init"), refused::toString);
+        assertEquals(SECOND_INSTANCE, refused.stdout(), refused::toString);
+        assertEquals(REFUSED_INIT_TRACE, refused.trace(), refused::toString);
+
+        if (holderEnd.equals("exits")) {
+            holder.closeInput();
+            ChildResult ended = holder.finish().assertClean();
+            assertEquals("true", ended.outcome("init"), ended::toString);
+            assertEquals("", ended.stdout(), ended::toString);
+        } else {
+            holder.kill();
+        }
+
+        ChildResult accepted = BridgeChild.in(dir.resolve("accepted")).libraries(IR, IR2)
+                .runtimeDir(runtime).steps("init").run().assertClean();
+        assertEquals("true", accepted.outcome("init"), accepted::toString);
+        assertEquals("", accepted.stdout(), accepted::toString);
+        assertEquals(defaultInitTrace(BOTH), accepted.trace(), accepted::toString);
+    }
+
+    /**
+     * Another process holds only the second or only the third name. The
+     * objects that the refused call created are closed again, so once the
+     * name is free a retry in the same process succeeds.
+     */
+    @ParameterizedTest(name = "{0} held elsewhere")
+    @ValueSource(strings = {"Quorvane_IR_Plugin_Processed_AEN_Semaphore", "Quorvane_IR_Plugin_AEN_MUTEX"})
+    void laterObjectHeldElsewhereLeavesNothingBehind(String heldName, @TempDir Path dir) throws Exception {
+        Path runtime = BridgeChild.privateRuntimeDir(dir.resolve("shared-runtime"));
+        Process nameHolder = holdName(runtime, heldName);
+        try {
+            BridgeChild.Running child = BridgeChild.in(dir.resolve("child")).libraries(IR, IR2)
+                    .runtimeDir(runtime).steps("init", "park", "init").start();
+            child.awaitResult("park reached");
+            nameHolder.getOutputStream().close();
+            assertTrue(nameHolder.waitFor(BridgeChild.TIMEOUT_SECONDS, TimeUnit.SECONDS), "flock holder ended");
+            child.closeInput();
+            ChildResult run = child.finish().assertClean();
+
+            assertEquals(List.of("false", "true"), run.outcomes("init"), run::toString);
+            assertEquals(SECOND_INSTANCE, run.stdout(), run::toString);
+            assertEquals(REFUSED_INIT_TRACE + defaultInitTrace(BOTH), run.trace(), run::toString);
+        } finally {
+            nameHolder.destroyForcibly().waitFor();
+        }
+    }
+
+    @Test
+    void unusableRuntimeFolderFailsTheCreation(@TempDir Path dir) throws Exception {
+        Path runtime = BridgeChild.privateRuntimeDir(dir.resolve("runtime"));
+        // The bridge's lock folder name is taken by a plain file.
+        Files.writeString(runtime.resolve("quorvanejni"), "");
+        ChildResult run = BridgeChild.in(dir.resolve("child")).libraries(IR, IR2)
+                .runtimeDir(runtime).steps("init").run().assertClean();
+
+        assertEquals("false", run.outcome("init"), run::toString);
+        assertEquals("Failed to Create Semaphore error: 13\n", run.stdout(), run::toString);
+        assertEquals(REFUSED_INIT_TRACE, run.trace(), run::toString);
+    }
+
+    /**
+     * Holds the name's lock file the way a bridge in another process does
+     * (flock), until the returned process's stdin is closed.
+     */
+    private static Process holdName(Path runtime, String name) throws Exception {
+        Path folder = BridgeChild.privateRuntimeDir(runtime.resolve("quorvanejni"));
+        Path lock = folder.resolve(name + ".lock");
+        Process holder = new ProcessBuilder("flock", "--exclusive", lock.toString(),
+                "sh", "-c", "echo held; cat >/dev/null")
+                .redirectErrorStream(true).start();
+        String line = new String(holder.getInputStream().readNBytes(5));
+        assertEquals("held\n", line, "flock holder started");
+        return holder;
+    }
+}
