@@ -1,0 +1,29 @@
+// Windows implementation of platform/dynamic_library.h (LoadLibraryA).
+#include "platform/dynamic_library.h"
+
+#include <windows.h>
+
+namespace platform {
+
+const char kIrLibraryFile[] = "quorvaneir.dll";
+const char kIr2LibraryFile[] = "quorvaneir-2.dll";
+
+ModuleHandle LoadDynamicLibrary(const char* fileName) {
+  // A bare file name goes through the standard search order: the program's
+  // directory, the system directories, the current directory, then PATH.
+  return ::LoadLibraryA(fileName);
+}
+
+void* FindLibrarySymbol(ModuleHandle module, const char* name) {
+  // GetProcAddress(NULL, ...) would search the program itself.
+  if (module == nullptr) return nullptr;
+  FARPROC symbol = ::GetProcAddress(static_cast<HMODULE>(module), name);
+  return reinterpret_cast<void*>(symbol);
+}
+
+void FreeDynamicLibrary(ModuleHandle module) {
+  if (module == nullptr) return;
+  ::FreeLibrary(static_cast<HMODULE>(module));
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// Windows implementation of platform/sync_objects.h: the kernel objects
+// themselves, in the caller's local namespace of named objects.
+#include "platform/sync_objects.h"
+
+#include <windows.h>
+
+namespace platform {
+
+static_assert(kErrorAlreadyExists == ERROR_ALREADY_EXISTS, "same code as the kernel reports");
+
+namespace {
+
+// The last error is read straight after the creation, before anything else
+// can overwrite it. It is cleared first so that a stale code from an earlier
+// call can never read as "already exists".
+template <typename Create>
+SyncCreateResult CreateAndCaptureLastError(Create create) {
+  ::SetLastError(ERROR_SUCCESS);
+  HANDLE handle = create();
+  const DWORD lastError = ::GetLastError();
+  return SyncCreateResult{handle, static_cast<uint32_t>(lastError)};
+}
+
+}  // namespace
+
+SyncCreateResult CreateNamedSemaphore(const char* name, int32_t initialCount, int32_t maximumCount) {
+  return CreateAndCaptureLastError(
+      [&] { return ::CreateSemaphoreA(nullptr, initialCount, maximumCount, name); });
+}
+
+SyncCreateResult CreateNamedMutex(const char* name) {
+  return CreateAndCaptureLastError([&] { return ::CreateMutexA(nullptr, FALSE, name); });
+}
+
+void WaitForSyncObject(SyncHandle handle) {
+  if (handle == nullptr) return;
+  ::WaitForSingleObject(handle, INFINITE);
+}
+
+void ReleaseSemaphoreByOne(SyncHandle handle) {
+  if (handle == nullptr) return;
+  // At the maximum count the kernel refuses the release and leaves the count.
+  ::ReleaseSemaphore(handle, 1, nullptr);
+}
+
+void ReleaseSyncMutex(SyncHandle handle) {
+  if (handle == nullptr) return;
+  ::ReleaseMutex(handle);
+}
+
+void CloseSyncObject(SyncHandle handle) {
+  if (handle == nullptr) return;
+  ::CloseHandle(handle);
+}
+
+}  // namespace platform
