@@ -1,0 +1,81 @@
+// Writes the event record files that the aendump tests read: two whole records
+// (record_a.bin + record_b.bin = two_records.bin) and a file that ends in a
+// partial record. Bytes the dump does not read hold CR, LF and Ctrl-Z, so a
+// reader that is not in binary mode on Windows loses its place.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/little_endian.h"
+#include "events/aen_record.h"
+
+namespace {
+
+using Record = uint8_t[aen_record::kSize];
+
+void FillCommon(Record r, uint32_t sequenceNumber, uint8_t argumentType, const char* description) {
+  std::memset(r, 0, aen_record::kSize);
+  r[2] = '\r';
+  r[3] = '\n';
+  StoreU32(r + aen_record::kControllerId, 0x02000001);
+  StoreU32(r + aen_record::kRegistrationId, 1);
+  StoreU32(r + event_detail::kSequenceNumber, sequenceNumber);
+  StoreU32(r + event_detail::kEventCode, 0x0067);
+  r[26] = 0x1A;
+  r[29] = 0x1A;
+  r[30] = '\r';
+  r[31] = '\n';
+  r[event_detail::kArgumentType] = argumentType;
+  std::strncpy(reinterpret_cast<char*>(r + event_detail::kDescription), description,
+               event_detail::kDescriptionSize - 1);
+}
+
+// A rebuild half done: progress and a locale/class pair with names.
+void RecordA(Record r) {
+  FillCommon(r, 4101, DQ_EVT_ARGS_LD_PROG, "Rebuild progress on VD 02/2");
+  StoreU16(r + event_detail::kLocale, 0x0001);
+  r[event_detail::kClass] = static_cast<uint8_t>(-1);
+  StoreU16(r + event_args::kLdProgLd + ld_group::kTargetId, 2);
+  r[event_args::kLdProgLd + ld_group::kFirmwareLdNumber] = 2;
+  StoreU16(r + event_args::kLdProgProgress + progress_group::kProgress, 32768);
+  StoreU16(r + event_args::kLdProgProgress + progress_group::kElapsedSeconds, 754);
+}
+
+// A 64-bit strip number with both words in use, and an unnamed class.
+void RecordB(Record r) {
+  FillCommon(r, 4102, DQ_EVT_ARGS_STRIP, "Unrecoverable medium error during recovery");
+  StoreU16(r + event_detail::kLocale, 0x0003);
+  r[event_detail::kClass] = static_cast<uint8_t>(-3);
+  StoreU64(r + event_args::kStripStrip, 0x0000000100000005ull);
+  StoreU16(r + event_args::kStripLd + ld_group::kTargetId, 1);
+  r[event_args::kStripLd + ld_group::kFirmwareLdNumber] = 1;
+  r[event_args::kStripLd + 3] = 0x1A;
+}
+
+bool WriteFile(const std::string& path, const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    std::perror(path.c_str());
+    return false;
+  }
+  const bool written = std::fwrite(a, 1, aSize, file) == aSize && std::fwrite(b, 1, bSize, file) == bSize;
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: write_aen_fixtures DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  Record a;
+  Record b;
+  RecordA(a);
+  RecordB(b);
+  const bool ok = WriteFile(dir + "/two_records.bin", a, sizeof a, b, sizeof b) &&
+                  WriteFile(dir + "/trailing_bytes.bin", a, sizeof a, b, 100);
+  return ok ? 0 : 1;
+}
