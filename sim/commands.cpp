@@ -1,0 +1,249 @@
+// Command handling of a simulated controller library: the bridge's own
+// commands, the sim control commands and the scenario's reply rules.
+#include "commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "common/little_endian.h"
+#include "controller/lib_command.h"
+#include "event_threads.h"
+#include "generation.h"
+#include "observation_log.h"
+#include "scenario_loader.h"
+#include "sim_control.h"
+
+namespace sim {
+namespace {
+
+// Owned by the command handlers; several Java threads call in at once, so
+// every field is guarded by `mutex`.
+struct LibraryState {
+  std::mutex mutex;
+  GenerationConfig config = DefaultGenerationConfig(kGeneration);  // from the last load or initialisation
+  AenCallbackFn callback = nullptr;                                // from the last event registration
+};
+
+LibraryState& State() {
+  // Never freed: event threads may still run at process exit.
+  static LibraryState* const state = new LibraryState;
+  return *state;
+}
+
+// The fields of one LibCommand, read once through their offsets.
+struct Command {
+  uint8_t cmdType;
+  uint8_t cmd;
+  uint32_t ctrlId;
+  uint32_t cmdParam;
+  uint32_t dataSize;
+  uint32_t pDataWord;
+  uint8_t* data;  // null when pData is 0
+
+  // Bytes that may be read or written at `data`.
+  size_t Capacity() const { return data ? dataSize : 0; }
+};
+
+uint8_t* AddressToPointer(uint32_t word) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(word)); }
+
+Command ReadCommand(const uint8_t* block) {
+  Command command{};
+  command.cmdType = CommandType(block);
+  command.cmd = CommandCode(block);
+  command.ctrlId = ControllerId(block);
+  command.cmdParam = LoadU32(block + lib_command::kCmdParam);
+  command.dataSize = LoadU32(block + lib_command::kDataSize);
+  command.pDataWord = LoadU32(block + lib_command::kPData);
+  command.data = command.pDataWord ? AddressToPointer(command.pDataWord) : nullptr;
+  return command;
+}
+
+void LogCommand(const Command& command, const uint8_t* block) {
+  // pData relative to the block: "+40" is the data area of a command packet.
+  char pData[16] = "null";
+  if (command.data) {
+    const uint32_t blockWord = AddressWord(block);
+    const bool below = command.pDataWord < blockWord;
+    std::snprintf(pData, sizeof pData, "%c%u", below ? '-' : '+',
+                  below ? blockWord - command.pDataWord : command.pDataWord - blockWord);
+  }
+  LogLine("cmd cmdType=%u cmd=%u ctrlId=0x%08x dataSize=%u pData=%s cmdParam=0x%08x", command.cmdType, command.cmd,
+          command.ctrlId, command.dataSize, pData, command.cmdParam);
+}
+
+void WriteBytes(const Command& command, size_t offset, const uint8_t* bytes, size_t length) {
+  if (offset >= command.Capacity()) return;
+  std::copy(bytes, bytes + std::min(length, command.Capacity() - offset), command.data + offset);
+}
+
+void WriteU32IfFits(const Command& command, size_t offset, uint32_t value) {
+  if (command.Capacity() >= offset + 4) StoreU32(command.data + offset, value);
+}
+
+int32_t Initialise(const Command& command) {
+  // Re-read at every initialisation, so a test can change the scenario
+  // between runs without reloading the library.
+  std::optional<GenerationConfig> loaded = LoadGenerationConfig();
+  const bool usable = loaded.has_value();
+  ResetCallbackCounts();
+  int32_t status;
+  uint16_t controllers;
+  std::vector<uint8_t> extra;
+  {
+    LibraryState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.config = usable ? std::move(*loaded) : DefaultGenerationConfig(kGeneration);
+    status = usable ? state.config.initStatus : kUnusableScenarioInitStatus;
+    controllers = usable ? state.config.initControllers : 0;
+    extra = state.config.initExtra;
+  }
+  if (command.Capacity() >= 2) StoreU16(command.data, controllers);
+  WriteBytes(command, 2, extra.data(), extra.size());
+  LogLine("init status=%d controllers=%u%s", status, controllers, usable ? "" : " scenario=unusable");
+  return status;
+}
+
+int32_t ReportVersion(const Command& command) {
+  uint8_t reply[lib_command::kVersionReplySize] = {};
+  int32_t status;
+  {
+    LibraryState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    std::copy(state.config.versionText4.begin(), state.config.versionText4.end(), reply);
+    std::copy(state.config.versionText8.begin(), state.config.versionText8.end(), reply + 4);
+    status = state.config.versionStatus;
+  }
+  static_assert(sizeof reply == 4 + 8, "4-byte text, then 8-byte text");
+  WriteBytes(command, 0, reply, sizeof reply);
+  return status;
+}
+
+int32_t Exit() {
+  StopEventThreads();
+  int32_t status;
+  {
+    LibraryState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.callback = nullptr;
+    status = state.config.exitStatus;
+  }
+  LogLine("exit status=%d", status);
+  return status;
+}
+
+std::optional<ReplyRule> FindReplyRule(const Command& command) {
+  LibraryState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  for (const ReplyRule& rule : state.config.replies) {
+    if (rule.cmdType == command.cmdType && rule.cmd == command.cmd &&
+        (!rule.ctrlId || *rule.ctrlId == command.ctrlId)) {
+      return rule;
+    }
+  }
+  return std::nullopt;
+}
+
+int32_t AnswerFromRules(const Command& command) {
+  const std::optional<ReplyRule> rule = FindReplyRule(command);
+  if (!rule) return 0;
+  WriteBytes(command, 0, rule->data.data(), rule->data.size());
+  return rule->status;
+}
+
+int32_t RegisterForEvents(const Command& command) {
+  if (command.cmdParam == 0) {
+    LogLine("register refused: no registration record");
+    return kNoRegistrationRecord;
+  }
+  const uint32_t callbackWord = LoadU32(AddressToPointer(command.cmdParam) + lib_command::kRegistrationCallbackOffset);
+  const AenCallbackFn callback = reinterpret_cast<AenCallbackFn>(static_cast<uintptr_t>(callbackWord));
+  std::vector<ScheduledEvent> events;
+  {
+    LibraryState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.callback = callback;
+    events = state.config.events;
+  }
+  LogLine("registered callback=0x%08x events=%u", callbackWord, static_cast<unsigned>(events.size()));
+  if (callback && !events.empty() && !StartScheduledEvents(callback, std::move(events))) {
+    LogLine("schedule not started: no thread");
+  }
+  return AnswerFromRules(command);
+}
+
+AenCallbackFn RegisteredCallback() {
+  LibraryState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.callback;
+}
+
+int32_t ReportEvents(const Command& command) {
+  const AenCallbackFn callback = RegisteredCallback();
+  if (!callback) return control::kNoCallbackRegistered;
+  if (command.Capacity() < 4) return control::kDataTooSmall;
+  const uint32_t threadCount = LoadU32(command.data);
+  if (threadCount < 1 || threadCount > control::kMaxReportThreads) return control::kBadThreadCount;
+  if (command.Capacity() < 4 + threadCount * event_record::kSize) return control::kDataTooSmall;
+  std::vector<EventRecord> records(threadCount);
+  for (uint32_t i = 0; i < threadCount; ++i) {
+    const uint8_t* source = command.data + 4 + i * event_record::kSize;
+    std::copy(source, source + event_record::kSize, records[i].begin());
+  }
+  return ReportEventsNow(callback, records) ? 0 : control::kThreadStartFailed;
+}
+
+int32_t WaitForEvents(const Command& command) {
+  const uint32_t timeoutMs = command.Capacity() >= 4 ? LoadU32(command.data) : 0;
+  const bool finished = WaitForEventThreads(timeoutMs);
+  const CallbackCounts counts = ReadCallbackCounts();
+  WriteU32IfFits(command, 4, counts.made);
+  WriteU32IfFits(command, 8, counts.returnedOne);
+  return finished ? 0 : control::kTimedOut;
+}
+
+int32_t Query(const Command& command) {
+  const CallbackCounts counts = ReadCallbackCounts();
+  WriteU32IfFits(command, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(RegisteredCallback())));
+  WriteU32IfFits(command, 4, counts.made);
+  WriteU32IfFits(command, 8, counts.returnedOne);
+  WriteU32IfFits(command, 12, counts.running);
+  return 0;
+}
+
+}  // namespace
+
+bool OnLibraryLoad() {
+  std::optional<GenerationConfig> config = LoadGenerationConfig();
+  LogLine(config ? "load" : "load absent");
+  if (!config) return false;
+  LibraryState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.config = std::move(*config);
+  return true;
+}
+
+int32_t ProcessLibCommand(uint8_t* block) {
+  const Command command = ReadCommand(block);
+  LogCommand(command, block);
+  if (command.cmdType == 0) {
+    switch (command.cmd) {
+      case lib_command::kCmdInit: return Initialise(command);
+      case lib_command::kCmdRegisterAen: return RegisterForEvents(command);
+      case lib_command::kCmdVersion: return ReportVersion(command);
+      case lib_command::kCmdExit: return Exit();
+      default: break;
+    }
+  }
+  if (command.cmdType == control::kCmdType) {
+    switch (command.cmd) {
+      case control::kReportEvents: return ReportEvents(command);
+      case control::kWaitForEventThreads: return WaitForEvents(command);
+      case control::kQuery: return Query(command);
+      default: break;
+    }
+  }
+  return AnswerFromRules(command);
+}
+
+}  // namespace sim
