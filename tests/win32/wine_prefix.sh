@@ -1,38 +1,42 @@
 #!/bin/sh
-# Creates (setup) and ends (cleanup) the Wine prefix that every Windows test
-# of this build tree runs in. Usage: wine_prefix.sh setup|cleanup <prefix>
+# The Wine prefix that every Windows program of this build tree runs in.
+# Usage: wine_prefix.sh create|check|cleanup <prefix>
+#   create   (build step) makes the prefix; the first start of a new prefix
+#            takes several seconds, and CTest's test discovery runs Wine
+#            before any test, so the prefix must exist before CTest starts.
+#   check    (fixture setup) fails clearly when the prefix is unusable.
+#   cleanup  (fixture cleanup) ends the Wine server and everything attached
+#            to it, so nothing outlives the test run.
 set -u
 mode=$1
 # No Mono or Gecko installer prompts, and no desktop menu entries written
 # into the user's home directory.
 export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-log=$WINEPREFIX.setup.log
+log=$WINEPREFIX.log
 
 case $mode in
-setup)
-  # Wine's own background programs inherit the output of whatever starts
-  # them; CTest would wait for them to close it, so they get a log file.
-  : >"$log"
-  # One server for the whole run: without -p it would exit 3 s after each
-  # last program, and every restart costs about half a second.
-  wineserver -p </dev/null >>"$log" 2>&1 || true
-  # The first start of a new prefix takes several seconds; done once here.
-  if ! wineboot --init </dev/null >>"$log" 2>&1 ||
+create)
+  # Wine's background programs inherit the output of whatever starts them,
+  # and the build would wait for them to close it: they get a log file.
+  if ! wineboot --init </dev/null >"$log" 2>&1 ||
      ! wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f </dev/null >>"$log" 2>&1; then
     cat "$log"
     exit 1
   fi
-  test -d "$WINEPREFIX/drive_c/windows/system32" || { cat "$log"; echo "no Wine prefix at $WINEPREFIX"; exit 1; }
+  # A clean shutdown writes the registry to disk.
+  wineserver -w
+  ;;
+check)
+  test -f "$WINEPREFIX/system.reg" || { echo "no Wine prefix at $WINEPREFIX (build the qv_wine_prefix target)"; exit 1; }
   ;;
 cleanup)
-  # Ends the server and every program still attached to it (one hung in a
-  # wait, or one that a test left behind), so nothing outlives the run.
+  # A program hung in a wait, or one that a test left behind, ends here too.
   wineserver -k 2>/dev/null
   wineserver -w 2>/dev/null
   exit 0
   ;;
 *)
-  echo "usage: $0 setup|cleanup <prefix>" >&2
+  echo "usage: $0 create|check|cleanup <prefix>" >&2
   exit 2
   ;;
 esac
