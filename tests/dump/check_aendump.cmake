@@ -1,14 +1,15 @@
 # Runs aendump once and checks its exit code, its standard output (the
 # concatenation of the EXPECT_STDOUT files, or empty when none is given) and,
 # when EXPECT_STDERR is given, that standard error matches that expression.
-#   -DTOOL=path -DEMULATOR=wrapper -DARGS=a|b|c -DINPUT=file
+#   -DTOOL=path -DEMULATOR=w|x|y -DARGS=a|b|c -DINPUT=file
 #   -DEXPECT_EXIT=zero|nonzero -DEXPECT_STDOUT=f1|f2 -DEXPECT_STDERR=regex
 string(REPLACE "|" ";" args "${ARGS}")
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(input_option)
 if(DEFINED INPUT)
   set(input_option INPUT_FILE ${INPUT})
 endif()
-execute_process(COMMAND ${EMULATOR} ${TOOL} ${args} ${input_option}
+execute_process(COMMAND ${emulator} ${TOOL} ${args} ${input_option}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 # Standard output is in text mode on Windows.
 string(REPLACE "\r\n" "\n" out "${out}")
