@@ -1,0 +1,57 @@
+# Checks the export table of quorvanejni.dll as the JVM's binding by name
+# needs it: a PE32 image exporting exactly the twelve JNI short names,
+# undecorated (a stdcall name left as Java_..._quorvaneInit@8 would never
+# bind), and needing no MinGW runtime DLL beside it.
+# Usage: cmake -DOBJDUMP=<i686 objdump> -DDLL=<quorvanejni.dll> -P export_table_check.cmake
+cmake_policy(SET CMP0007 NEW)
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed (${rc})")
+endif()
+
+set(problems "")
+if(NOT dump MATCHES "Magic[ \t]+010b[ \t]+\\(PE32\\)")
+  string(APPEND problems "not a PE32 (32-bit) image\n")
+endif()
+
+# The name pointer table: lines "\t[   0] Name" up to the next empty line.
+# Square brackets mean something in CMake lists, so they go before splitting.
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)+" table "${dump}")
+string(REPLACE "[Ordinal/Name Pointer] Table\n" "" table "${table}")
+string(REGEX REPLACE "[ \t]*\\[ *[0-9]+\\] ([^\n]*)\n" "\\1;" exported "${table}")
+list(REMOVE_ITEM exported "")
+foreach(name ${exported})
+  if(name MATCHES "@")
+    string(APPEND problems "decorated export: ${name}\n")
+  endif()
+endforeach()
+
+set(expected "")
+foreach(class QuorvanePlugin QuorvaneIRPlugin)
+  foreach(method quorvaneInit quorvaneExit processNativeCommand getVersion startCallbackThread stopCallbackThread)
+    list(APPEND expected "Java_plugins_${class}_${method}")
+  endforeach()
+endforeach()
+list(SORT expected)
+set(sorted_exported ${exported})
+list(SORT sorted_exported)
+if(NOT sorted_exported STREQUAL expected)
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${exported} "")
+  set(extra ${exported})
+  list(REMOVE_ITEM extra ${expected} "")
+  string(APPEND problems "export names differ\n  missing: ${missing}\n  unexpected: ${extra}\n")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+foreach(import ${imports})
+  if(import MATCHES "(libstdc\\+\\+|libgcc|libwinpthread)")
+    string(APPEND problems "needs a runtime DLL: ${import}\n")
+  endif()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "${DLL}:\n${problems}")
+endif()
+list(LENGTH exported count)
+message(STATUS "${count} undecorated exports; imports: ${imports}")
