@@ -24,6 +24,7 @@ public final class BridgeChild {
     /** The simulator reads its scenario file at load; an empty one means its defaults. */
     private String scenario = "";
     private Path runtimeDir;
+    private String classpath = BuildPaths.CHILD_CLASSPATH;
 
     private BridgeChild(Path dir) {
         this.dir = dir;
@@ -60,6 +61,12 @@ public final class BridgeChild {
         return this;
     }
 
+    /** Plugin classes whose pluginCallback is missing (QuorvanePlugin) or of the wrong type (QuorvaneIRPlugin). */
+    public BridgeChild withoutPluginCallback() {
+        classpath = BuildPaths.CHILD_STUB_CLASSPATH;
+        return this;
+    }
+
     /** Runs the child to its end; a child that outlives the time limit fails the test. */
     public ChildResult run() throws IOException, InterruptedException {
         Running running = start();
@@ -81,7 +88,7 @@ public final class BridgeChild {
                 BuildPaths.JAVA.toString(), "-Xcheck:jni",
                 "-Djava.library.path=" + BuildPaths.BRIDGE_DIR,
                 "-De2e.results=" + resultsFile(),
-                "-cp", BuildPaths.CHILD_CLASSPATH,
+                "-cp", classpath,
                 "e2e.driver.BridgeDriver"));
         command.addAll(steps);
         ProcessBuilder builder = new ProcessBuilder(command)

@@ -9,6 +9,8 @@ final class BuildPaths {
     static final Path SIM_DIR = path("qv.sim.dir");
     static final Path SIM_NOENTRY_DIR = path("qv.sim.noentry.dir");
     static final String CHILD_CLASSPATH = required("qv.child.classpath");
+    /** The driver with plugin classes that lack a usable pluginCallback. */
+    static final String CHILD_STUB_CLASSPATH = required("qv.child.stub.classpath");
 
     private BuildPaths() {
     }

@@ -1,37 +1,53 @@
 package e2e.driver;
 
 import java.io.IOException;
+import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
+import java.util.ArrayList;
 import java.util.HexFormat;
+import java.util.List;
 
 import plugins.QuorvaneIRPlugin;
 import plugins.QuorvanePlugin;
 
 /**
  * Child-JVM driver: runs the bridge calls named by its arguments, in order, and
- * writes one result line per step into the file named by -De2e.results.
+ * writes one result line per step (and one per event that reaches
+ * pluginCallback) into the file named by -De2e.results.
  *
  * Standard output belongs to the bridge alone (the tests compare it byte for
  * byte), so the driver never writes there.
  *
- * Steps: class=plain|ir, init, exit, version, cmd=HEX, cmdnull, park.
+ * Steps:
+ *   class=plain|ir|bare|bareir  plugin class for the steps that follow; plain and
+ *                               ir report events, bare and bareir are the plugin
+ *                               classes as they come
+ *   init, exit, version, cmd=HEX, cmdnull
+ *   loop=LENGTH                 start a thread in startCallbackThread
+ *   stop, join                  stopCallbackThread; wait for the loop thread
+ *   callback=return|throw|sleep:MS
+ *   await=PREFIX                wait until a result line starts with PREFIX
+ *   sleep=MS, park              park: hold until stdin ends
  */
 public final class BridgeDriver {
     private static final HexFormat HEX = HexFormat.of();
+    private static final long AWAIT_MILLIS = 20_000;
 
     private final Path results;
-    private final QuorvanePlugin plain = new QuorvanePlugin();
-    private final QuorvaneIRPlugin ir = new QuorvaneIRPlugin();
-    private boolean useIr;
+    private final List<String> reported = new ArrayList<>();
+    private final CallbackLoop loop = new CallbackLoop(this::report);
+    private String pluginClass = "plain";
+    private QuorvanePlugin plain;
+    private QuorvaneIRPlugin ir;
 
     private BridgeDriver(Path results) {
         this.results = results;
     }
 
-    public static void main(String[] args) throws IOException {
+    public static void main(String[] args) {
         BridgeDriver driver = new BridgeDriver(Path.of(System.getProperty("e2e.results")));
         for (String step : args) {
             driver.report(driver.run(step));
@@ -52,27 +68,61 @@ public final class BridgeDriver {
         return equals < 0 ? step : step.substring(0, equals);
     }
 
-    private String execute(String step) throws IOException {
-        if (step.startsWith("class=")) {
-            useIr = step.equals("class=ir");
-            return "ok";
-        }
-        if (step.startsWith("cmd=")) {
-            byte[] packet = HEX.parseHex(step.substring(4));
-            boolean result = processNativeCommand(packet);
-            return result + " " + HEX.formatHex(packet);
-        }
-        switch (step) {
-            case "init":
-                return String.valueOf(useIr ? ir.quorvaneInit() : plain.quorvaneInit());
-            case "exit":
-                return String.valueOf(useIr ? ir.quorvaneExit() : plain.quorvaneExit());
-            case "version": {
-                String report = useIr ? QuorvaneIRPlugin.getVersion() : QuorvanePlugin.getVersion();
-                return report == null ? "null" : HEX.formatHex(report.getBytes(StandardCharsets.UTF_8));
+    private static String argument(String step) {
+        return step.substring(step.indexOf('=') + 1);
+    }
+
+    private String execute(String step) throws Exception {
+        switch (name(step)) {
+            case "class":
+                pluginClass = argument(step);
+                plain = null;
+                ir = null;
+                return "ok";
+            case "cmd": {
+                byte[] packet = HEX.parseHex(argument(step));
+                boolean result = processNativeCommand(packet);
+                return result + " " + HEX.formatHex(packet);
             }
             case "cmdnull":
                 return String.valueOf(processNativeCommand(null));
+            case "init":
+                return String.valueOf(usesIr() ? ir().quorvaneInit() : plain().quorvaneInit());
+            case "exit":
+                return String.valueOf(usesIr() ? ir().quorvaneExit() : plain().quorvaneExit());
+            case "version": {
+                String report = usesIr() ? QuorvaneIRPlugin.getVersion() : QuorvanePlugin.getVersion();
+                return report == null ? "null" : HEX.formatHex(report.getBytes(StandardCharsets.UTF_8));
+            }
+            case "loop": {
+                QuorvanePlugin p = usesIr() ? null : plain();
+                QuorvaneIRPlugin i = usesIr() ? ir() : null;
+                loop.start(array -> {
+                    if (i != null) {
+                        i.startCallbackThread(array);
+                    } else {
+                        p.startCallbackThread(array);
+                    }
+                }, Integer.parseInt(argument(step)));
+                return "started";
+            }
+            case "stop":
+                if (usesIr()) {
+                    QuorvaneIRPlugin.stopCallbackThread();
+                } else {
+                    QuorvanePlugin.stopCallbackThread();
+                }
+                return "ok";
+            case "join":
+                return loop.join();
+            case "callback":
+                loop.setBehaviour(argument(step));
+                return "ok";
+            case "await":
+                return await(argument(step));
+            case "sleep":
+                Thread.sleep(Long.parseLong(argument(step)));
+                return "ok";
             case "park":
                 return park();
             default:
@@ -80,8 +130,40 @@ public final class BridgeDriver {
         }
     }
 
+    private boolean usesIr() {
+        return pluginClass.equals("ir") || pluginClass.equals("bareir");
+    }
+
+    private QuorvanePlugin plain() {
+        if (plain == null) {
+            plain = pluginClass.equals("bare") ? new QuorvanePlugin() : new RecordingPlugins.Plain(loop);
+        }
+        return plain;
+    }
+
+    private QuorvaneIRPlugin ir() {
+        if (ir == null) {
+            ir = pluginClass.equals("bareir") ? new QuorvaneIRPlugin() : new RecordingPlugins.Ir(loop);
+        }
+        return ir;
+    }
+
     private boolean processNativeCommand(byte[] packet) {
-        return useIr ? ir.processNativeCommand(packet) : plain.processNativeCommand(packet);
+        return usesIr() ? ir().processNativeCommand(packet) : plain().processNativeCommand(packet);
+    }
+
+    private String await(String prefix) throws InterruptedException {
+        long deadline = System.currentTimeMillis() + AWAIT_MILLIS;
+        synchronized (reported) {
+            while (reported.stream().noneMatch(line -> line.startsWith(prefix))) {
+                long left = deadline - System.currentTimeMillis();
+                if (left <= 0) {
+                    return "timeout";
+                }
+                reported.wait(left);
+            }
+        }
+        return "ok";
     }
 
     /** Tells the test that everything before is done, then holds the process until stdin ends. */
@@ -93,8 +175,17 @@ public final class BridgeDriver {
         return "released";
     }
 
-    private void report(String line) throws IOException {
-        Files.writeString(results, line + "\n", StandardCharsets.UTF_8,
-                StandardOpenOption.CREATE, StandardOpenOption.APPEND, StandardOpenOption.SYNC);
+    /** Called from the main thread and from the callback loop's thread. */
+    private void report(String line) {
+        synchronized (reported) {
+            try {
+                Files.writeString(results, line + "\n", StandardCharsets.UTF_8,
+                        StandardOpenOption.CREATE, StandardOpenOption.APPEND, StandardOpenOption.SYNC);
+            } catch (IOException e) {
+                throw new UncheckedIOException(e);
+            }
+            reported.add(line);
+            reported.notifyAll();
+        }
     }
 }
