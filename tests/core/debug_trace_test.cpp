@@ -54,7 +54,7 @@ TEST_F(CoreTest, TraceFollowsTheCurrentDirectory) {
   DebugTrace("second\n");
   std::filesystem::current_path(scratchDir_);
   EXPECT_EQ(Trace(), "first\n");
-  EXPECT_EQ(ReadFile("elsewhere/quorvanejnidebug.txt"), "second\n");
+  EXPECT_EQ(ReadTextFile("elsewhere/quorvanejnidebug.txt"), "second\n");
 }
 
 }  // namespace

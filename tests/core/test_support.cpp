@@ -45,9 +45,13 @@ void CoreTest::TearDown() {
 }
 
 std::string CoreTest::Trace() const {
+  return ReadTextFile((fs::path(scratchDir_) / kDebugTraceFileName).string());
+}
+
+std::string ReadTextFile(const std::string& path) {
   // Windows stores each line end as CR LF (text mode); the win32 tests check
   // those bytes, these compare the texts.
-  std::string text = ReadFile((fs::path(scratchDir_) / kDebugTraceFileName).string());
+  std::string text = ReadFile(path);
   std::string lines;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;

@@ -24,3 +24,5 @@ class CoreTest : public ::testing::Test {
 void PlantEntry(int generation, ProcessLibCommandFn entry);
 
 std::string ReadFile(const std::string& path);
+// The file's text with CR LF line ends read as LF.
+std::string ReadTextFile(const std::string& path);
