@@ -78,6 +78,9 @@ public final class BridgeChild {
         Files.createDirectories(dir);
         Path libs = Files.createDirectories(dir.resolve("libs"));
         for (Library library : libraries) {
+            if (!Files.isRegularFile(library.file())) {
+                throw new IllegalStateException("controller library not built: " + library.file());
+            }
             Files.createSymbolicLink(libs.resolve(library.fileName), library.file());
         }
         Path cwd = Files.createDirectories(dir.resolve("cwd"));

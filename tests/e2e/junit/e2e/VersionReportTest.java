@@ -27,7 +27,9 @@ import org.junit.jupiter.params.provider.MethodSource;
 class VersionReportTest {
     static final String FIRST_DEFAULT = "1.14 QuorvaneIR Version 4.10.0021";
 
-    record Case(String name, List<Library> libraries, SimScenario scenario, String report, String trace) {
+    /** {@code asked}: the generations that get the version command, in order, in one call. */
+    record Case(String name, List<Library> libraries, SimScenario scenario, String report, String trace,
+            List<Integer> asked) {
         @Override
         public String toString() {
             return name;
@@ -37,38 +39,41 @@ class VersionReportTest {
     static Stream<Case> cases() {
         return Stream.of(
                 new Case("first answers, second not loaded", List.of(IR), SimScenario.create(),
-                        FIRST_DEFAULT, FIRST_DEFAULT),
+                        FIRST_DEFAULT, FIRST_DEFAULT, List.of(1)),
                 new Case("both answer: only the first part is traced", List.of(IR, IR2), SimScenario.create(),
-                        FIRST_DEFAULT + "QuorvaneIR-2 Version 7.02.0005", FIRST_DEFAULT),
+                        FIRST_DEFAULT + "QuorvaneIR-2 Version 7.02.0005", FIRST_DEFAULT, List.of(1, 2)),
                 new Case("first answers, second fails", List.of(IR, IR2),
                         SimScenario.create().set(2, "version.status", 3),
                         FIRST_DEFAULT + "Version: Failed to Get the version of the quorvaneIR2.",
-                        FIRST_DEFAULT + VERSION_FAILED),
+                        FIRST_DEFAULT + VERSION_FAILED, List.of(1, 2)),
                 new Case("first fails, second loaded", List.of(IR, IR2),
                         SimScenario.create().set(1, "version.status", -1),
-                        "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.", VERSION_FAILED),
+                        "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.", VERSION_FAILED,
+                        List.of(1)),
                 new Case("first fails, second not loaded", List.of(IR),
                         SimScenario.create().set(1, "version.status", 1),
-                        "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.", VERSION_FAILED),
+                        "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.", VERSION_FAILED,
+                        List.of(1)),
                 new Case("first not loaded, second answers", List.of(IR2), SimScenario.create(),
-                        "1.14 QuorvaneIR-2 Version 7.02.0005", "1.14 QuorvaneIR-2 Version 7.02.0005"),
+                        "1.14 QuorvaneIR-2 Version 7.02.0005", "1.14 QuorvaneIR-2 Version 7.02.0005", List.of(2)),
                 new Case("first without entry point, second fails", List.of(IR_NOENTRY, IR2),
                         SimScenario.create().set(2, "version.status", 9),
                         "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR or QuorvaneIR2.",
-                        VERSION_FAILED),
+                        VERSION_FAILED, List.of(2)),
                 new Case("texts that fill their fields: 8 and 4 characters, nothing read beyond", List.of(IR, IR2),
                         SimScenario.create().version(1, 0, "ABCDEFGH", "WXYZ").version(2, 0, "12345678", "9abc"),
                         "1.14 QuorvaneIR Version ABCDEFGH.WXYZQuorvaneIR-2 Version 12345678.9abc",
-                        "1.14 QuorvaneIR Version ABCDEFGH.WXYZ"),
+                        "1.14 QuorvaneIR Version ABCDEFGH.WXYZ", List.of(1, 2)),
                 new Case("twelve zero bytes: empty on each side of the dot", List.of(IR),
                         SimScenario.create().version(1, 0, "", ""),
-                        "1.14 QuorvaneIR Version .", "1.14 QuorvaneIR Version ."),
+                        "1.14 QuorvaneIR Version .", "1.14 QuorvaneIR Version .", List.of(1)),
                 new Case("texts end at their first NUL byte", List.of(IR2),
                         SimScenario.create().version(2, 0, "AB\0CDEFG", "x\0yz"),
-                        "1.14 QuorvaneIR-2 Version AB.x", "1.14 QuorvaneIR-2 Version AB.x"),
+                        "1.14 QuorvaneIR-2 Version AB.x", "1.14 QuorvaneIR-2 Version AB.x", List.of(2)),
                 new Case("per-cent signs stand unchanged", List.of(IR),
                         SimScenario.create().version(1, 0, "%s%n%d%%", "100%"),
-                        "1.14 QuorvaneIR Version %s%n%d%%.100%", "1.14 QuorvaneIR Version %s%n%d%%.100%"));
+                        "1.14 QuorvaneIR Version %s%n%d%%.100%", "1.14 QuorvaneIR Version %s%n%d%%.100%",
+                        List.of(1)));
     }
 
     @ParameterizedTest(name = "{0}")
@@ -84,6 +89,11 @@ class VersionReportTest {
         assertEquals("true", run.outcome("init"), run::toString);
         assertEquals(List.of(c.report, c.report), reports(run), run::toString);
         assertEquals(defaultInitTrace(c.libraries) + c.trace + c.trace, run.trace(), run::toString);
+        List<Integer> asked = SimLog.commandsAfterInit(run).stream()
+                .filter(command -> command.cmdType() == 0 && command.cmd() == 4)
+                .map(SimLog.Command::generation).toList();
+        List<Integer> twice = Stream.concat(c.asked.stream(), c.asked.stream()).toList();
+        assertEquals(twice, asked, () -> "libraries asked for their version; " + run);
         assertEquals("", run.stdout(), run::toString);
     }
 
