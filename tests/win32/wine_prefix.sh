@@ -1,10 +1,11 @@
 #!/bin/sh
 # The Wine prefix that every Windows program of this build tree runs in.
-# Usage: wine_prefix.sh create|check|cleanup <prefix>
+# Usage: wine_prefix.sh create|start|cleanup <prefix>
 #   create   (build step) makes the prefix; the first start of a new prefix
 #            takes several seconds, and CTest's test discovery runs Wine
 #            before any test, so the prefix must exist before CTest starts.
-#   check    (fixture setup) fails clearly when the prefix is unusable.
+#   start    (fixture setup) fails clearly when the prefix is unusable, and
+#            starts the Wine server that the whole test run shares.
 #   cleanup  (fixture cleanup) ends the Wine server and everything attached
 #            to it, so nothing outlives the test run.
 set -u
@@ -26,8 +27,16 @@ create)
   # A clean shutdown writes the registry to disk.
   wineserver -w
   ;;
-check)
+start)
   test -f "$WINEPREFIX/system.reg" || { echo "no Wine prefix at $WINEPREFIX (build the qv_wine_prefix target)"; exit 1; }
+  # CTest ends what a test leaves running in its process group, so a Wine
+  # server (and Wine's background programs) started by one test dies with
+  # it, and the next test spends a second or two starting them again. One
+  # server in a session of its own serves the whole run instead; it ends 30 s
+  # after its last program even when the cleanup below never runs. A server
+  # that test discovery left behind is waited out first.
+  timeout 30 wineserver -w 2>/dev/null
+  setsid -w sh -c 'wineserver -p30 && wine cmd /c exit' </dev/null >>"$log" 2>&1 || { cat "$log"; exit 1; }
   ;;
 cleanup)
   # A program hung in a wait, or one that a test left behind, ends here too.
@@ -36,7 +45,7 @@ cleanup)
   exit 0
   ;;
 *)
-  echo "usage: $0 create|check|cleanup <prefix>" >&2
+  echo "usage: $0 create|start|cleanup <prefix>" >&2
   exit 2
   ;;
 esac
