@@ -1,0 +1,85 @@
+package bench;
+
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * Entry point of the benchmark JVMs. One suite per process, results as key/value
+ * lines in the --out file. Standard output is left to the bridge's prints (send it to
+ * /dev/null); progress and failures go to standard error.
+ *
+ * <pre>
+ * java bench.BenchMain --suite commands --out F [--dir label=path]... [--rounds N] [--trial-ms MS]
+ * java bench.BenchMain --suite events --out F [--rounds N] [--sim-events N] [--bursts N] [--stream-events N]
+ * java bench.BenchMain --suite allocations --out F [--commands N] [--events N]
+ * java bench.BenchMain --suite syscalls --out F --handshake DIR [--commands N] [--events N]
+ * </pre>
+ */
+public final class BenchMain {
+    private BenchMain() {
+    }
+
+    public static void main(String[] args) throws Exception {
+        Options options = new Options(args);
+        BenchSetup setup = BenchSetup.start();
+        Results results;
+        switch (options.suite) {
+            case "commands" -> results = new CommandBench(setup, CommandBench.parseDirectories(options.directories),
+                    options.number("rounds", 9), options.number("trial-ms", 120) * 1_000_000L).run();
+            case "events" -> {
+                int aenHandler = setup.startEvents();
+                results = new EventBench(setup, options.number("rounds", 9), options.number("sim-events", 300),
+                        options.number("bursts", 4), options.number("stream-events", 3000)).run(aenHandler);
+                setup.stopEvents();
+            }
+            case "allocations" -> {
+                int aenHandler = setup.startEvents();
+                results = new AllocationCheck(setup, options.number("commands", 20_000), options.number("events", 2000))
+                        .run(aenHandler);
+                setup.stopEvents();
+            }
+            case "syscalls" -> {
+                int aenHandler = setup.startEvents();
+                results = new SyscallWindows(setup, Path.of(options.required("handshake")),
+                        options.number("commands", 3000), options.number("events", 1000)).run(aenHandler);
+                setup.stopEvents();
+            }
+            default -> throw new IllegalArgumentException("unknown suite " + options.suite);
+        }
+        Floor.flushStandardOutput();
+        results.writeTo(Path.of(options.required("out")));
+    }
+
+    /** --name value pairs; --dir may repeat. */
+    private static final class Options {
+        final String suite;
+        final List<String> directories = new ArrayList<>();
+        private final java.util.Map<String, String> values = new java.util.HashMap<>();
+
+        Options(String[] args) {
+            for (int i = 0; i + 1 < args.length; i += 2) {
+                BenchSetup.require(args[i].startsWith("--"), "expected --name value, not " + args[i]);
+                String name = args[i].substring(2);
+                if (name.equals("dir")) {
+                    directories.add(args[i + 1]);
+                } else {
+                    values.put(name, args[i + 1]);
+                }
+            }
+            BenchSetup.require(args.length % 2 == 0, "options come in --name value pairs");
+            suite = required("suite");
+        }
+
+        String required(String name) {
+            String value = values.get(name);
+            BenchSetup.require(value != null, "missing --" + name);
+            return value;
+        }
+
+        int number(String name, int fallback) {
+            String value = values.get(name);
+            return value == null ? fallback : Integer.parseInt(value);
+        }
+    }
+}

@@ -1,0 +1,90 @@
+package bench;
+
+import java.util.concurrent.atomic.AtomicLong;
+
+import plugins.QuorvanePlugin;
+import plugins.packet.CommandPacket;
+import plugins.packet.EventRegistration;
+
+/**
+ * What every suite needs: the bridge initialised with the simulated libraries, the
+ * floor library reaching the same simulated library, and the benchmark's command.
+ */
+final class BenchSetup {
+    /** An ordinary first-generation command that the simulator answers with status 0. */
+    static final int CMD_TYPE = 1;
+    static final int CMD = 2;
+    static final int CTRL_ID = CommandPacket.controllerId(0, 1);
+    static final int DATA_LENGTH = 256;
+    static final int RECORD_LENGTH = 268;
+
+    final QuorvanePlugin plugin = new QuorvanePlugin();
+    final FloorPlugin floor = new FloorPlugin();
+    /** Events that reached pluginCallback, through the bridge or the floor. */
+    final AtomicLong delivered = new AtomicLong();
+
+    private Thread bridgeLoop;
+    private Thread floorLoop;
+
+    static BenchSetup start() {
+        BenchSetup setup = new BenchSetup();
+        require(setup.plugin.quorvaneInit(), "quorvaneInit failed: are the simulated libraries on LD_LIBRARY_PATH?");
+        require(Floor.open(), "the floor library cannot reach libquorvaneir.so");
+        Floor.prepareCommandTexts(CMD_TYPE, CMD, CTRL_ID);
+        setup.plugin.setEventListener(record -> setup.delivered.incrementAndGet());
+        return setup;
+    }
+
+    static byte[] newCommandPacket() {
+        return CommandPacket.create(CMD_TYPE, CMD, CTRL_ID, DATA_LENGTH).bytes();
+    }
+
+    /** Bytes that one first-generation command adds to the trace file: its four texts. */
+    static long traceBytesPerCommand() {
+        return String.format("Call sent to quorvane cmdtype %d cmd %d!!\n", CMD_TYPE, CMD).length()
+                + String.format("Inside the RouteProcessLibCommand with controller id: %d.\n", CTRL_ID).length()
+                + String.format("The libType obtained is %d.\n", CTRL_ID >>> 24).length()
+                + String.format("Call Returned from quorvane cmdtype %x cmd %x!!\n", CMD_TYPE, CMD).length();
+    }
+
+    /** Checks a packet that came back from either command path. */
+    static void checkCommandResult(boolean returned, byte[] packet) {
+        CommandPacket reply = CommandPacket.wrap(packet);
+        require(returned && reply.status() == 0, "command failed: returned " + returned + ", status " + reply.status());
+    }
+
+    /**
+     * Starts both callback loops (the bridge's and the floor's), learns the address of
+     * the bridge's AENHandler from a registration sent through the bridge, then points
+     * the simulator at the bench's timing callback, which forwards to either handler.
+     */
+    int startEvents() {
+        CommandPacket registration = EventRegistration.create(CTRL_ID);
+        require(plugin.processNativeCommand(registration.bytes()) && registration.status() == 0,
+                "event registration through the bridge failed");
+        int aenHandler = EventRegistration.callbackWord(registration, 0);
+        require(aenHandler != 0, "the bridge planted no event callback");
+
+        bridgeLoop = new Thread(() -> plugin.startCallbackThread(new byte[RECORD_LENGTH]), "bridge-callback-loop");
+        floorLoop = new Thread(() -> Floor.runCallbackLoop(plugin, new byte[RECORD_LENGTH]), "floor-callback-loop");
+        bridgeLoop.setDaemon(true);
+        floorLoop.setDaemon(true);
+        bridgeLoop.start();
+        floorLoop.start();
+        require(Floor.registerTimedCallback(), "the simulator refused the timing callback");
+        return aenHandler;
+    }
+
+    void stopEvents() throws InterruptedException {
+        QuorvanePlugin.stopCallbackThread();
+        Floor.stopCallbackLoop();
+        bridgeLoop.join(10_000);
+        floorLoop.join(10_000);
+    }
+
+    static void require(boolean condition, String message) {
+        if (!condition) {
+            throw new IllegalStateException(message);
+        }
+    }
+}

@@ -1,0 +1,355 @@
+package bench;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
+
+/**
+ * Turns the outputs of one benchmark run (the suites' key files, the strace counts,
+ * the Google Benchmark CSV, the machine description) into the table
+ * (latest.md) and the data of the chart (commands.dat).
+ *
+ * <pre>java bench.Report WORK_DIR RESULTS_DIR</pre>
+ */
+public final class Report {
+    private static final double COMMAND_RATIO_TARGET = 1.05;
+    private static final double EVENT_RATIO_TARGET = 1.25;
+    /** Scaling "matches" when the bridge's growth from 1 to 8 threads is within this of the floor's. */
+    private static final double SCALING_TOLERANCE = 1.05;
+
+    private final Map<String, String> keys = new LinkedHashMap<>();
+    private final Path work;
+    private final StringBuilder md = new StringBuilder();
+    private final List<String> verdicts = new ArrayList<>();
+
+    private Report(Path work) {
+        this.work = work;
+        for (String name : new String[] {"machine", "commands", "events", "allocations", "syscalls"}) {
+            Path file = work.resolve(name + ".keys");
+            if (Files.exists(file)) {
+                keys.putAll(Results.readFrom(file));
+            }
+        }
+    }
+
+    public static void main(String[] args) throws IOException {
+        if (args.length != 2) {
+            throw new IllegalArgumentException("usage: bench.Report WORK_DIR RESULTS_DIR");
+        }
+        Report report = new Report(Path.of(args[0]));
+        Path results = Path.of(args[1]);
+        Files.writeString(results.resolve("latest.md"), report.markdown(), StandardCharsets.UTF_8);
+        Files.writeString(results.resolve("commands.dat"), report.chartData(), StandardCharsets.UTF_8);
+    }
+
+    private String markdown() throws IOException {
+        line("# Benchmarks: the bridge against the floor of its mandated work");
+        line("");
+        line("Machine: " + get("machine.cpu") + ", " + get("machine.cpus") + " CPUs (" + get("machine.virtualisation")
+                + "); " + get("machine.os") + ", kernel " + get("machine.kernel") + "; " + get("machine.jvm") + "; "
+                + get("machine.compiler") + ". Run " + get("machine.date") + " at commit " + get("machine.commit")
+                + "; load average at the end " + get("machine.load") + "."
+                + ("1".equals(keys.get("machine.quick")) ? " **Quick pass: too short to mean anything.**" : ""));
+        line("");
+        line("Every figure is the median over interleaved rounds (bridge and floor back to back, in alternating"
+                + " order); the range after it is the lowest and highest round. Ratios are taken per round, bridge"
+                + " over the floor run next to it, then the median. Absolute times on this shared machine are noise;"
+                + " the ratios are the result.");
+        commands();
+        events();
+        costs();
+        microBenchmarks();
+        line("");
+        line("## Targets");
+        line("");
+        verdicts.forEach(v -> line("- " + v));
+        return md.toString();
+    }
+
+    private void commands() {
+        line("");
+        line("## Command round trip");
+        line("");
+        line("ns per `processNativeCommand` on each thread (wall time of a trial over the calls of one thread), "
+                + "each thread with its own " + integer("commands.packet_bytes") + "-byte array, first-generation "
+                + "command into the simulated library; " + integer("commands.rounds") + " rounds. The floor is a "
+                + "bench-only JNI method: element transfer, the same library call, the two prints, four appends "
+                + "(open, write, close) of texts of the same lengths. Scaling: ns per call at n threads over ns "
+                + "per call at one thread (1.00 = no slow-down; n = fully serialised).");
+        line("");
+        line("| trace file | threads | bridge ns | floor ns | bridge/floor | bridge scaling | floor scaling |");
+        line("|---|---:|---:|---:|---:|---:|---:|");
+        double worstRatio = 0;
+        String worstAt = "";
+        List<String> scalingNotes = new ArrayList<>();
+        boolean scalingOk = true;
+        for (String fs : new String[] {"disk", "tmpfs"}) {
+            for (int threads : CommandBench.THREAD_COUNTS) {
+                String p = "commands." + fs + ".t" + threads;
+                if (!keys.containsKey(p + ".ratio.median")) {
+                    continue;
+                }
+                double ratio = number(p + ".ratio.median");
+                if (ratio > worstRatio) {
+                    worstRatio = ratio;
+                    worstAt = fs + ", " + threads + " thread" + (threads == 1 ? "" : "s");
+                }
+                line("| " + fs + " | " + threads + " | " + trials(p + ".bridge_ns", 0) + " | " + trials(p + ".floor_ns", 0)
+                        + " | " + trials(p + ".ratio", 3) + " | " + fixed(number(p + ".bridge_scaling"), 2) + " | "
+                        + fixed(number(p + ".floor_scaling"), 2) + " |");
+            }
+            String eight = "commands." + fs + ".t8";
+            if (keys.containsKey(eight + ".bridge_scaling")) {
+                double bridge = number(eight + ".bridge_scaling");
+                double floor = number(eight + ".floor_scaling");
+                scalingOk &= bridge <= floor * SCALING_TOLERANCE;
+                scalingNotes.add(fs + ": bridge " + fixed(bridge, 2) + ", floor " + fixed(floor, 2));
+            }
+        }
+        if (!worstAt.isEmpty()) {
+            verdict(worstRatio <= COMMAND_RATIO_TARGET, "Command round trip bridge/floor at most "
+                    + COMMAND_RATIO_TARGET + " at every thread count: worst median " + fixed(worstRatio, 3)
+                    + " (" + worstAt + ").");
+            verdict(scalingOk, "Scaling from 1 to 8 threads matches the floor's (within "
+                    + Math.round((SCALING_TOLERANCE - 1) * 100) + " %): " + String.join("; ", scalingNotes) + ".");
+        }
+    }
+
+    private void events() {
+        if (!keys.containsKey("events.rounds")) {
+            return;
+        }
+        line("");
+        line("## Event round trip");
+        line("");
+        line("From the moment the reporting thread enters the event callback until the handler returns 1 (the "
+                + "bridge's `AENHandler`, or the floor's: the same two appends, the same dump, the same 268-byte "
+                + "copy and the same `CallIntMethod` of `pluginCallback`, handed over through two spin-then-block "
+                + "`sem_t`), trace file on disk; " + integer("events.rounds") + " rounds. *sim*: the simulator "
+                + "reports one event at a time, each from a fresh thread (" + integer("events.sim_events_per_round")
+                + " per round); *burst*: 64 events at once from 64 simulator threads, first entry to last return; "
+                + "*stream*: one native thread reports back to back (" + integer("events.stream_events_per_round")
+                + " per round). p99 over all rounds' events.");
+        line("");
+        line("| measure | bridge | floor | bridge/floor |");
+        line("|---|---:|---:|---:|");
+        line("| sim: latency median, µs | " + trialsMicros("events.bridge.sim_median_ns") + " | "
+                + trialsMicros("events.floor.sim_median_ns") + " | " + trials("events.ratio.sim_median", 3) + " |");
+        line("| sim: latency p99, µs | " + micros("events.bridge.sim_p99_ns") + " | " + micros("events.floor.sim_p99_ns")
+                + " | " + fixed(number("events.bridge.sim_p99_ns") / number("events.floor.sim_p99_ns"), 3) + " |");
+        line("| burst: events per second | " + trials("events.bridge.burst_per_s", 0) + " | "
+                + trials("events.floor.burst_per_s", 0) + " | " + trials("events.ratio.burst_rate", 3) + " |");
+        line("| stream: latency median, µs | " + trialsMicros("events.bridge.stream_median_ns") + " | "
+                + trialsMicros("events.floor.stream_median_ns") + " | " + trials("events.ratio.stream_median", 3) + " |");
+        line("| stream: latency p99, µs | " + micros("events.bridge.stream_p99_ns") + " | "
+                + micros("events.floor.stream_p99_ns") + " | "
+                + fixed(number("events.bridge.stream_p99_ns") / number("events.floor.stream_p99_ns"), 3) + " |");
+        line("| stream: events per second | " + trials("events.bridge.stream_per_s", 0) + " | "
+                + trials("events.floor.stream_per_s", 0) + " | "
+                + fixed(number("events.bridge.stream_per_s.median") / number("events.floor.stream_per_s.median"), 3)
+                + " |");
+        double simRatio = number("events.ratio.sim_median.median");
+        double streamRatio = number("events.ratio.stream_median.median");
+        verdict(simRatio <= EVENT_RATIO_TARGET && streamRatio <= EVENT_RATIO_TARGET, "Event round trip bridge/floor "
+                + "at most " + EVENT_RATIO_TARGET + " (median): sim " + fixed(simRatio, 3) + ", stream "
+                + fixed(streamRatio, 3) + ".");
+    }
+
+    private void costs() throws IOException {
+        line("");
+        line("## System calls and heap allocations");
+        line("");
+        line("System calls: `strace -c -f` attached to every thread of the JVM for a window of "
+                + integer("syscalls.commands") + " commands on one thread, or " + integer("syscalls.events")
+                + " events streamed from one native thread, divided by that number (standard output buffered,"
+                + " to /dev/null). Heap allocations: an LD_PRELOAD counter of malloc-family calls; per command on"
+                + " the commanding thread over " + integer("alloc.commands_counted") + " commands, per event on all"
+                + " threads while the handler runs, median over " + integer("alloc.events_counted") + " events. The"
+                + " floor's one allocation per transfer is the element copy that the virtual machine makes.");
+        line("");
+        line("| measure | bridge | floor | bridge − floor |");
+        line("|---|---:|---:|---:|");
+        Map<String, Double> bridgeCommands = strace("commands-bridge", number("syscalls.commands"));
+        Map<String, Double> floorCommands = strace("commands-floor", number("syscalls.commands"));
+        Map<String, Double> bridgeEvents = strace("events-bridge", number("syscalls.events"));
+        Map<String, Double> floorEvents = strace("events-floor", number("syscalls.events"));
+        if (bridgeCommands != null && floorCommands != null) {
+            syscallRows("command", bridgeCommands, floorCommands);
+            double difference = bridgeCommands.get("total") - floorCommands.get("total");
+            verdict(Math.abs(difference) < 0.05, "System calls per command exactly the floor's: bridge "
+                    + fixed(bridgeCommands.get("total"), 2) + ", floor " + fixed(floorCommands.get("total"), 2)
+                    + " (12 of them the four appends; the rest is buffered standard output and the idle JVM).");
+        }
+        if (bridgeEvents != null && floorEvents != null) {
+            syscallRows("event", bridgeEvents, floorEvents);
+        }
+        if (keys.containsKey("alloc.bridge.per_command")) {
+            double bridge = number("alloc.bridge.per_command");
+            double floor = number("alloc.floor.per_command");
+            line("| heap allocations per command | " + fixed(bridge, 3) + " | " + fixed(floor, 3) + " | "
+                    + fixed(bridge - floor, 3) + " |");
+            line("| heap allocations per event, stream (median) | " + fixed(number("alloc.bridge.per_event_stream"), 1)
+                    + " | " + fixed(number("alloc.floor.per_event_stream"), 1) + " | "
+                    + fixed(number("alloc.bridge.per_event_stream") - number("alloc.floor.per_event_stream"), 1) + " |");
+            line("| heap allocations per event, sim (median) | " + fixed(number("alloc.bridge.per_event_sim"), 1)
+                    + " | " + fixed(number("alloc.floor.per_event_sim"), 1) + " | "
+                    + fixed(number("alloc.bridge.per_event_sim") - number("alloc.floor.per_event_sim"), 1) + " |");
+            verdict(bridge - floor < 0.0005, "Heap allocations per command in the bridge: "
+                    + fixed(Math.max(0, bridge - floor), 3) + " (bridge " + fixed(bridge, 3) + " against the floor's "
+                    + fixed(floor, 3) + ").");
+        }
+    }
+
+    private void syscallRows(String unit, Map<String, Double> bridge, Map<String, Double> floor) {
+        List<String> names = new ArrayList<>();
+        names.add("total");
+        for (Map<String, Double> counts : List.of(bridge, floor)) {
+            counts.forEach((name, perUnit) -> {
+                if (!names.contains(name) && perUnit >= 0.005) {
+                    names.add(name);
+                }
+            });
+        }
+        for (String name : names) {
+            double b = bridge.getOrDefault(name, 0.0);
+            double f = floor.getOrDefault(name, 0.0);
+            String label = name.equals("total") ? "system calls per " + unit : "&nbsp;&nbsp;`" + name + "` per " + unit;
+            line("| " + label + " | " + fixed(b, 2) + " | " + fixed(f, 2) + " | " + fixed(b - f, 2) + " |");
+        }
+    }
+
+    /** Calls per unit of work by system call name, with "total"; null when the window is missing. */
+    private Map<String, Double> strace(String window, double units) throws IOException {
+        Path file = work.resolve("strace-" + window + ".txt");
+        if (!Files.exists(file) || !(units > 0)) {
+            return null;
+        }
+        Map<String, Double> counts = new LinkedHashMap<>();
+        for (String raw : Files.readAllLines(file, StandardCharsets.UTF_8)) {
+            String[] f = raw.trim().split("\\s+");
+            if (f.length < 5 || !f[0].matches("[0-9.]+") || !f[3].matches("[0-9]+")) {
+                continue;
+            }
+            String name = f[f.length - 1];
+            counts.merge(name, Double.parseDouble(f[3]) / units, Double::sum);
+        }
+        counts.putIfAbsent("total", 0.0);
+        return counts;
+    }
+
+    private void microBenchmarks() throws IOException {
+        Path csv = work.resolve("gbench.csv");
+        if (!Files.exists(csv)) {
+            return;
+        }
+        Map<String, String> descriptions = new LinkedHashMap<>();
+        descriptions.put("BM_RendezvousPlainSem", "rendezvous round trip, plain blocking `sem_t` pair");
+        descriptions.put("BM_RendezvousSpinSem/100", "rendezvous round trip, `sem_trywait` spin 100, then block");
+        descriptions.put("BM_RendezvousSpinSem/2000", "rendezvous round trip, `sem_trywait` spin 2000, then block (the floor's)");
+        descriptions.put("BM_RendezvousSpinSem/20000", "rendezvous round trip, `sem_trywait` spin 20000, then block");
+        descriptions.put("BM_RendezvousBridgeSyncObjects", "rendezvous round trip, the bridge's own semaphores");
+        descriptions.put("BM_HandoverBridge", "one event through the bridge's hand-over (no JVM)");
+        descriptions.put("BM_HandoverFloor", "one event through the floor's hand-over (no JVM)");
+        descriptions.put("BM_CommandBridgeCore", "one command through the bridge's packet path (no JVM)");
+        descriptions.put("BM_CommandFloorCore", "one command through the floor (no JVM)");
+        descriptions.put("BM_AppendBridgeDebugTrace", "one trace append, `DebugTrace`");
+        descriptions.put("BM_AppendFloor", "one trace append, open/write/close");
+        descriptions.put("BM_FormatCommandTraceTexts", "formatting a command's four trace texts (snprintf)");
+        Map<String, Double> nanoseconds = new LinkedHashMap<>();
+        for (String row : Files.readAllLines(csv, StandardCharsets.UTF_8)) {
+            String[] f = row.split(",");
+            if (f.length < 5 || !f[0].startsWith("\"BM_")) {
+                continue;
+            }
+            String name = f[0].replace("\"", "").replace("/real_time", "");
+            boolean median = name.endsWith("_median");
+            name = name.replaceAll("_(median|mean|stddev|cv)$", "");
+            if (row.contains("_mean") || row.contains("_stddev") || row.contains("_cv") || f[2].isEmpty()) {
+                continue;
+            }
+            if (median || !nanoseconds.containsKey(name)) {
+                nanoseconds.put(name, Double.parseDouble(f[2]) * unitToNs(f[4]));
+            }
+        }
+        line("");
+        line("## C++ micro-benchmarks (Google Benchmark, trace file on tmpfs, median of the repetitions)");
+        line("");
+        line("| benchmark | ns |");
+        line("|---|---:|");
+        descriptions.forEach((name, text) -> {
+            if (nanoseconds.containsKey(name)) {
+                line("| " + text + " | " + fixed(nanoseconds.get(name), 0) + " |");
+            }
+        });
+    }
+
+    private static double unitToNs(String unit) {
+        return switch (unit.replace("\"", "")) {
+            case "us" -> 1e3;
+            case "ms" -> 1e6;
+            case "s" -> 1e9;
+            default -> 1;
+        };
+    }
+
+    /** threads, then median ns per call: bridge and floor on disk, bridge and floor on tmpfs. */
+    private String chartData() {
+        StringBuilder dat = new StringBuilder("# threads disk_bridge_ns disk_floor_ns tmpfs_bridge_ns tmpfs_floor_ns\n");
+        for (int threads : CommandBench.THREAD_COUNTS) {
+            dat.append(threads);
+            for (String fs : new String[] {"disk", "tmpfs"}) {
+                for (String side : new String[] {"bridge", "floor"}) {
+                    String key = "commands." + fs + ".t" + threads + "." + side + "_ns.median";
+                    dat.append(' ').append(keys.containsKey(key) ? fixed(number(key), 0) : "NaN");
+                }
+            }
+            dat.append('\n');
+        }
+        return dat.toString();
+    }
+
+    private void verdict(boolean met, String text) {
+        verdicts.add((met ? "**met**: " : "**missed**: ") + text);
+    }
+
+    private void line(String text) {
+        md.append(text).append('\n');
+    }
+
+    private String get(String key) {
+        return keys.getOrDefault(key, "?");
+    }
+
+    private double number(String key) {
+        String value = keys.get(key);
+        return value == null ? Double.NaN : Double.parseDouble(value);
+    }
+
+    private String integer(String key) {
+        return fixed(number(key), 0);
+    }
+
+    private String trials(String prefix, int decimals) {
+        return fixed(number(prefix + ".median"), decimals) + " (" + fixed(number(prefix + ".min"), decimals) + "–"
+                + fixed(number(prefix + ".max"), decimals) + ")";
+    }
+
+    private String trialsMicros(String prefix) {
+        return fixed(number(prefix + ".median") / 1000, 1) + " (" + fixed(number(prefix + ".min") / 1000, 1) + "–"
+                + fixed(number(prefix + ".max") / 1000, 1) + ")";
+    }
+
+    private String micros(String key) {
+        return fixed(number(key) / 1000, 1);
+    }
+
+    private static String fixed(double value, int decimals) {
+        return Double.isNaN(value) ? "–" : String.format(Locale.ROOT, "%." + decimals + "f", value);
+    }
+}

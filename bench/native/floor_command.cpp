@@ -1,0 +1,45 @@
+#include "floor_command.h"
+
+#include <cstdio>
+
+#include "common/little_endian.h"
+#include "controller/lib_command.h"
+#include "floor_append.h"
+
+namespace {
+
+constexpr char kTraceFile[] = "quorvanejnidebug.txt";
+constexpr size_t kBlock = 4;
+constexpr size_t kDataArea = 44;
+
+void Format(FloorTraceTexts* texts, int index, int length) {
+  texts->length[index] = length > 0 ? static_cast<size_t>(length) : 0;
+}
+
+}  // namespace
+
+void PrepareFloorTraceTexts(FloorTraceTexts* texts, uint8_t cmdType, uint8_t cmd, uint32_t ctrlId) {
+  // The bridge's own texts for a first-generation command, so the lengths match.
+  Format(texts, 0, std::snprintf(texts->text[0], sizeof texts->text[0], "Call sent to quorvane cmdtype %d cmd %d!!\n",
+                                 cmdType, cmd));
+  Format(texts, 1, std::snprintf(texts->text[1], sizeof texts->text[1],
+                                 "Inside the RouteProcessLibCommand with controller id: %d.\n",
+                                 static_cast<int32_t>(ctrlId)));
+  Format(texts, 2, std::snprintf(texts->text[2], sizeof texts->text[2], "The libType obtained is %d.\n",
+                                 static_cast<int>(ctrlId >> 24)));
+  Format(texts, 3, std::snprintf(texts->text[3], sizeof texts->text[3],
+                                 "Call Returned from quorvane cmdtype %x cmd %x!!\n", cmdType, cmd));
+}
+
+void RunFloorCommand(uint8_t* packet, ProcessLibCommandFn entry, const FloorTraceTexts& texts) {
+  uint8_t* block = packet + kBlock;
+  std::printf("\nBefore calling ProcessLibCommand..cmd = %d\ncmdType = %d\n", CommandCode(block), CommandType(block));
+  StoreU32(block + lib_command::kPData, AddressWord(packet + kDataArea));
+  FloorAppend(kTraceFile, texts.text[0], texts.length[0]);
+  FloorAppend(kTraceFile, texts.text[1], texts.length[1]);
+  FloorAppend(kTraceFile, texts.text[2], texts.length[2]);
+  StoreU32(packet, static_cast<uint32_t>(entry(block)));
+  FloorAppend(kTraceFile, texts.text[3], texts.length[3]);
+  std::printf("\nAfter calling ProcessLibCommand..cmd = %d\ncmdType = %d\nreturn value = %d\n", CommandCode(block),
+              CommandType(block), LoadS32(packet));
+}

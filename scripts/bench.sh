@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Benchmarks of the bridge against the floor of its mandated work, and one
+# table of the results. Builds the Linux x86 benchmark targets, then runs, with
+# the JVM's standard output in /dev/null:
+#   - the C++ micro-benchmarks (Google Benchmark),
+#   - the command round trip at 1, 2, 4 and 8 Java threads, trace file on the
+#     normal disk and on tmpfs,
+#   - the event round trip,
+#   - heap allocations (LD_PRELOAD counter) and system calls (strace -c -f),
+# and writes bench/results/latest.md, commands.dat and commands.png.
+#
+# Options: --build-dir DIR (default build/linux-x86), --results DIR (default
+# bench/results), --quick (a short pass that only shows everything works),
+# --no-build (use what DIR holds).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+build_dir=build/linux-x86
+results_dir=bench/results
+quick=0
+build=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build-dir) build_dir=$2; shift 2 ;;
+    --results) results_dir=$2; shift 2 ;;
+    --quick) quick=1; shift ;;
+    --no-build) build=0; shift ;;
+    *) echo "bench: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+build_dir=$(cd "$(dirname "$build_dir")" 2>/dev/null && pwd)/$(basename "$build_dir")
+mkdir -p "$results_dir"
+results_dir=$(cd "$results_dir" && pwd)
+
+if [ "$build" -eq 1 ]; then
+  bash scripts/setup.sh
+  cmake --preset linux-x86 -B "$build_dir" >/dev/null
+  cmake --build "$build_dir" --target qv_bench -j "$(nproc 2>/dev/null || echo 2)"
+fi
+
+java=/usr/lib/jvm/java-17-openjdk-i386/bin/java
+bench_bin=$build_dir/bench
+for needed in "$bench_bin/qv_bench.jar" "$bench_bin/libqvbenchfloor.so" "$bench_bin/libqvbenchalloc.so" \
+              "$build_dir/bridge/libquorvanejni.so" "$build_dir/sim/libquorvaneir.so" "$java"; do
+  [ -e "$needed" ] || { echo "bench: $needed is missing" >&2; exit 1; }
+done
+
+# Private scratch: our own runtime folder, so the bridge's named objects never
+# meet those of tests running at the same time; one trace folder on the normal
+# disk and one on tmpfs.
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-bench.XXXXXX")
+disk_dir=$(mktemp -d /var/tmp/qv-bench-disk.XXXXXX)
+tmpfs_dir=$(mktemp -d /dev/shm/qv-bench.XXXXXX)
+strace_pid=
+jvm_pid=
+cleanup() {
+  [ -n "$strace_pid" ] && kill "$strace_pid" 2>/dev/null
+  [ -n "$jvm_pid" ] && kill "$jvm_pid" 2>/dev/null
+  rm -rf "$work" "$disk_dir" "$tmpfs_dir"
+}
+trap cleanup EXIT
+mkdir -m 700 "$work/xdg" "$work/cwd" "$work/handshake"
+export XDG_RUNTIME_DIR=$work/xdg
+export LD_LIBRARY_PATH=$build_dir/sim
+unset QUORVANE_SIM_SCENARIO QUORVANE_SIM_LOG
+
+fs_type() { stat -f -c %T "$1"; }
+[ "$(fs_type "$tmpfs_dir")" = tmpfs ] || echo "bench: warning: $tmpfs_dir is not on tmpfs" >&2
+[ "$(fs_type "$disk_dir")" != tmpfs ] || echo "bench: warning: $disk_dir is on tmpfs, not on a disk" >&2
+
+classpath=$build_dir/java/quorvane_plugins.jar:$bench_bin/qv_bench.jar
+jvm_flags=(-XX:-UsePerfData -Xms128m -Xmx256m "-Djava.library.path=$build_dir/bridge:$bench_bin" -cp "$classpath")
+bench_main() { "$java" "${jvm_flags[@]}" bench.BenchMain "$@"; }
+
+if [ "$quick" -eq 1 ]; then
+  command_opts=(--rounds 2 --trial-ms 20)
+  event_opts=(--rounds 2 --sim-events 40 --bursts 1 --stream-events 300)
+  alloc_opts=(--commands 2000 --events 200)
+  syscall_opts=(--commands 300 --events 100)
+  gbench_opts=(--benchmark_min_time=0.02 --benchmark_repetitions=1)
+else
+  command_opts=(--rounds 11 --trial-ms 100)
+  event_opts=(--rounds 15 --sim-events 200 --bursts 3 --stream-events 2000)
+  alloc_opts=(--commands 20000 --events 2000)
+  syscall_opts=(--commands 3000 --events 1000)
+  gbench_opts=(--benchmark_min_time=0.2 --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true)
+fi
+
+echo "== C++ micro-benchmarks (trace file on tmpfs)"
+if [ -x "$bench_bin/qv_bench_native" ]; then
+  (cd "$tmpfs_dir" && "$bench_bin/qv_bench_native" "${gbench_opts[@]}" \
+      --benchmark_out="$work/gbench.csv" --benchmark_out_format=csv >/dev/null)
+  rm -f "$tmpfs_dir/quorvanejnidebug.txt"
+else
+  echo "bench: qv_bench_native was not built (Google Benchmark missing); skipped" >&2
+fi
+
+echo "== command round trip (disk: $disk_dir, tmpfs: $tmpfs_dir)"
+(cd "$work/cwd" && bench_main --suite commands --out "$work/commands.keys" \
+    --dir "disk=$disk_dir" --dir "tmpfs=$tmpfs_dir" "${command_opts[@]}" >/dev/null)
+
+echo "== event round trip (trace file on disk)"
+(cd "$disk_dir" && bench_main --suite events --out "$work/events.keys" "${event_opts[@]}" >/dev/null)
+rm -f "$disk_dir/quorvanejnidebug.txt"
+
+echo "== heap allocations"
+(cd "$disk_dir" && LD_PRELOAD=$bench_bin/libqvbenchalloc.so \
+    bench_main --suite allocations --out "$work/allocations.keys" "${alloc_opts[@]}" >/dev/null)
+rm -f "$disk_dir/quorvanejnidebug.txt"
+
+echo "== system calls (strace -c -f)"
+wait_for() {  # file, what
+  local waited=0
+  until [ -e "$1" ]; do
+    sleep 0.01
+    waited=$((waited + 1))
+    if [ "$waited" -gt 6000 ] || ! kill -0 "$jvm_pid" 2>/dev/null; then
+      echo "bench: gave up waiting for $2" >&2
+      exit 1
+    fi
+  done
+}
+# Opening a named pipe for writing blocks until the JVM opens it for reading.
+open_pipe() { timeout 60 bash -c ': >"$1"' open_pipe "$1" || { echo "bench: the JVM never opened $1" >&2; exit 1; }; }
+hs=$work/handshake
+windows=(commands-bridge commands-floor events-bridge events-floor)
+for window in "${windows[@]}"; do mkfifo "$hs/$window.go" "$hs/$window.detached"; done
+(cd "$disk_dir" && exec "$java" "${jvm_flags[@]}" bench.BenchMain --suite syscalls --out "$work/syscalls.keys" \
+    --handshake "$hs" "${syscall_opts[@]}" >/dev/null) &
+jvm_pid=$!
+for window in "${windows[@]}"; do
+  wait_for "$hs/$window.ready" "the $window window"
+  strace -c -f -p "$(cat "$hs/$window.ready")" -o "$work/strace-$window.txt" 2>"$work/strace-$window.err" &
+  strace_pid=$!
+  until grep -q attached "$work/strace-$window.err" 2>/dev/null; do sleep 0.01; done
+  sleep 0.2  # every thread stopped once under ptrace before the work starts
+  open_pipe "$hs/$window.go"  # the JVM, blocked opening it, starts the work
+  wait_for "$hs/$window.done" "the end of the $window window"
+  kill -INT "$strace_pid"
+  wait "$strace_pid" || true
+  strace_pid=
+  open_pipe "$hs/$window.detached"
+done
+wait "$jvm_pid"
+jvm_pid=
+
+# The machine the numbers belong to.
+{
+  printf 'machine.cpu\t%s\n' "$(lscpu | sed -n 's/^Model name: *//p' | head -1)"
+  printf 'machine.cpus\t%s\n' "$(nproc)"
+  printf 'machine.kernel\t%s\n' "$(uname -r)"
+  printf 'machine.os\t%s\n' "$(. /etc/os-release && echo "$PRETTY_NAME")"
+  printf 'machine.virtualisation\t%s\n' "$(systemd-detect-virt 2>/dev/null || lscpu | sed -n 's/^Hypervisor vendor: *//p')"
+  printf 'machine.jvm\t%s\n' "$("$java" -version 2>&1 | sed -n 2p)"
+  printf 'machine.compiler\t%s\n' "$(g++ --version | head -1)"
+  printf 'machine.load\t%s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+  printf 'machine.date\t%s\n' "$(date -u '+%Y-%m-%d %H:%M UTC')"
+  printf 'machine.commit\t%s\n' "$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  printf 'machine.disk_fs\t%s\n' "$(fs_type "$disk_dir")"
+  printf 'machine.quick\t%s\n' "$quick"
+} >"$work/machine.keys"
+
+"$java" -cp "$classpath" bench.Report "$work" "$results_dir"
+if command -v gnuplot >/dev/null; then
+  (cd "$results_dir" && gnuplot "$repo/bench/commands.gp")
+else
+  echo "bench: gnuplot missing; commands.png not drawn" >&2
+fi
+echo
+cat "$results_dir/latest.md"
