@@ -1,27 +1,26 @@
-// Byte layout of the 268-byte event record that a controller library hands to
-// the bridge's event callback. Offsets are from the start of the record.
+// The event record's layout under the names the simulator uses; the offsets
+// themselves are the bridge's own, so the two cannot drift apart.
 #pragma once
 
 #include <cstddef>
 
+#include "events/aen_record.h"
+
 namespace sim::event_record {
 
-constexpr size_t kSize = 268;
-constexpr size_t kStatus = 0;          // u16
-constexpr size_t kControllerId = 4;    // u32
-constexpr size_t kRegistrationId = 8;  // u32
-constexpr size_t kSequenceNumber = 12; // u32
-constexpr size_t kTimeStamp = 16;      // u32
-constexpr size_t kEventCode = 20;      // u32
-constexpr size_t kLocale = 24;         // u16
-constexpr size_t kClass = 27;          // s8
-constexpr size_t kArgumentType = 28;   // u8
-constexpr size_t kArgumentArea = 44;
-constexpr size_t kArgumentAreaSize = 96;
-constexpr size_t kDescription = 140;
-constexpr size_t kDescriptionSize = 128;
-
-static_assert(kArgumentArea + kArgumentAreaSize == kDescription, "argument area ends where the description starts");
-static_assert(kDescription + kDescriptionSize == kSize, "the description ends the 268-byte record");
+constexpr size_t kSize = aen_record::kSize;
+constexpr size_t kStatus = aen_record::kStatus;
+constexpr size_t kControllerId = aen_record::kControllerId;
+constexpr size_t kRegistrationId = aen_record::kRegistrationId;
+constexpr size_t kSequenceNumber = event_detail::kSequenceNumber;
+constexpr size_t kTimeStamp = event_detail::kTimeStamp;
+constexpr size_t kEventCode = event_detail::kEventCode;
+constexpr size_t kLocale = event_detail::kLocale;
+constexpr size_t kClass = event_detail::kClass;
+constexpr size_t kArgumentType = event_detail::kArgumentType;
+constexpr size_t kArgumentArea = event_detail::kArguments;
+constexpr size_t kArgumentAreaSize = event_detail::kArgumentsSize;
+constexpr size_t kDescription = event_detail::kDescription;
+constexpr size_t kDescriptionSize = event_detail::kDescriptionSize;
 
 }  // namespace sim::event_record
