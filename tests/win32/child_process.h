@@ -11,14 +11,27 @@ namespace win32_test {
 // when it is still running.
 class ChildProcess {
  public:
-  // Starts the program with the command line (program path quoted first).
-  // The child inherits nothing and shares this console.
-  explicit ChildProcess(const std::string& commandLine) {
+  // Starts the program with the command line (program path quoted first),
+  // in this process's current directory and environment. The child inherits
+  // no handle; its standard output goes to `stdoutFile` when one is named,
+  // else to this process's console.
+  explicit ChildProcess(const std::string& commandLine, const std::string& stdoutFile = "") {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    HANDLE output = INVALID_HANDLE_VALUE;
+    if (!stdoutFile.empty()) {
+      SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+      output = ::CreateFileA(stdoutFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+      startup.hStdOutput = output;
+      startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    }
     std::string mutableLine = commandLine;
-    started_ = ::CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                &startup, &info_) != 0;
+    started_ = ::CreateProcessA(nullptr, &mutableLine[0], nullptr, nullptr, output != INVALID_HANDLE_VALUE, 0,
+                                nullptr, nullptr, &startup, &info_) != 0;
+    if (output != INVALID_HANDLE_VALUE) ::CloseHandle(output);
   }
   ~ChildProcess() {
     if (!started_) return;

@@ -262,7 +262,7 @@ TEST(HostCommand, ElementsThatCannotBeHadEndTheCallWithTheExceptionPending) {
   ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
   ASSERT_TRUE(host_bridge::QuorvaneInit(kPlain, Plugin(kPlain)));
   const size_t logBefore = world.SimLog().size();
-  host_jvm::FailNextElementRequests(1);
+  host_jvm::FailNextElementRequests(::GetCurrentThreadId(), 1);
 
   StdoutCapture capture;
   const host_support::Sent sent = Send(kPlain, Plugin(kPlain), Packet(48, 1, 2, kIrCtrlId, 4));

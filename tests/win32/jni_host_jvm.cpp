@@ -60,7 +60,7 @@ struct JvmState {
   std::map<std::string, JavaObject*> classes;
   std::set<const JNIEnv*> envs;
   std::map<const jbyte*, ElementBuffer> elements;
-  int failingElementRequests = 0;
+  std::map<DWORD, int> failingElementRequests;  // by thread
   ReleaseCounts releases;
 };
 
@@ -215,8 +215,9 @@ jbyte* JNICALL HostGetByteArrayElements(JNIEnv* env, jbyteArray arrayReference, 
   std::lock_guard<std::mutex> lock(state.lock);
   HostEnv& host = Enter(state, env, "GetByteArrayElements");
   JavaObject* array = Resolve(state, arrayReference, JavaObject::Kind::kByteArray, "GetByteArrayElements");
-  if (state.failingElementRequests > 0) {
-    --state.failingElementRequests;
+  int& failing = state.failingElementRequests[::GetCurrentThreadId()];
+  if (failing > 0) {
+    --failing;
     ThrowLocked(state, host, "java/lang/OutOfMemoryError");
     return nullptr;
   }
@@ -379,10 +380,10 @@ void SetArrayBytes(jbyteArray array, const std::vector<uint8_t>& bytes) {
   object->bytes = bytes;
 }
 
-void FailNextElementRequests(int count) {
+void FailNextElementRequests(DWORD threadId, int count) {
   JvmState& state = State();
   std::lock_guard<std::mutex> lock(state.lock);
-  state.failingElementRequests = count;
+  state.failingElementRequests[threadId] = count;
 }
 
 std::string StringText(jstring string) {

@@ -33,9 +33,9 @@ JNIEnv* CurrentThreadEnv();
 jbyteArray NewByteArray(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ArrayBytes(jbyteArray array);
 void SetArrayBytes(jbyteArray array, const std::vector<uint8_t>& bytes);
-// The next `count` GetByteArrayElements calls fail, as when the JVM is out of
-// memory: null and a pending OutOfMemoryError.
-void FailNextElementRequests(int count);
+// The next `count` GetByteArrayElements calls on the thread fail, as when
+// the JVM is out of memory: null and a pending OutOfMemoryError.
+void FailNextElementRequests(DWORD threadId, int count);
 
 // Strings made by NewStringUTF.
 std::string StringText(jstring string);

@@ -79,6 +79,7 @@ class CallbackLoop {
       exceptionLeftPending_ = host_jvm::TakePendingException(host_jvm::CurrentThreadEnv());
       ::SetEvent(returned_);
     });
+    while (threadId_ == 0) ::Sleep(1);
   }
   ~CallbackLoop() {
     if (!HasReturned(20000)) host_jvm::Fail("startCallbackThread did not return");

@@ -1,0 +1,123 @@
+// The bridge's named objects refuse a second instance, in the same process
+// and in another process of the same namespace, for as long as their holder
+// lives.
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "jni_host_support.h"
+#include "jni_host_texts.h"
+#include "jni_host_world.h"
+
+namespace {
+
+using host_bridge::PluginClass;
+using host_support::Plugin;
+using host_world::Library;
+using host_world::StdoutCapture;
+using host_world::TextMode;
+using host_world::World;
+using namespace host_texts;
+using win32_test::ChildProcess;
+using win32_test::UniqueName;
+
+constexpr PluginClass kPlain = PluginClass::kQuorvanePlugin;
+
+// Initialisation refused by the objects: loaded and initialised again, but
+// no success line.
+std::string RefusedInitTrace() {
+  std::string trace = DefaultInitTrace({Library::kIr, Library::kIr2});
+  return trace.substr(0, trace.size() - std::string(kInitTrue).size());
+}
+
+struct Event {
+  explicit Event(const char* role) : name(UniqueName(role)), handle(::CreateEventA(nullptr, TRUE, FALSE, name.c_str())) {}
+  ~Event() { ::CloseHandle(handle); }
+  std::string name;
+  HANDLE handle;
+};
+
+// A second bridge process, started in the test's directory.
+struct OtherInstance {
+  Event ready{"instance_ready"};
+  Event quit{"instance_quit"};
+  std::string stdoutFile;
+  ChildProcess process;
+
+  explicit OtherInstance(const World& world)
+      : stdoutFile(world.Directory() + "\\other-stdout.txt"),
+        process(win32_test::Quoted(win32_test::ProgramDirectory() + "jni_host_instance.exe") + " " + ready.name + " " +
+                    quit.name,
+                stdoutFile) {}
+  bool WaitUntilInitialised() { return ::WaitForSingleObject(ready.handle, 60000) == WAIT_OBJECT_0; }
+  std::string Stdout() const { return win32_test::ReadFileBytes(stdoutFile); }
+};
+
+TEST(HostInstance, ASecondInitInTheSameProcessIsRefused) {
+  World world({Library::kIr, Library::kIr2});
+  ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
+  StdoutCapture capture;
+  const bool first = host_bridge::QuorvaneInit(kPlain, Plugin(kPlain));
+  const bool second = host_bridge::QuorvaneInit(PluginClass::kQuorvaneIRPlugin, Plugin(PluginClass::kQuorvaneIRPlugin));
+  const std::string out = capture.Finish();
+
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(out, TextMode(kSecondInstance));
+  EXPECT_EQ(world.Trace(), TextMode(DefaultInitTrace({Library::kIr, Library::kIr2}) + RefusedInitTrace()));
+}
+
+TEST(HostInstance, AnotherProcessIsRefusedWhileThisOneHoldsTheObjects) {
+  World world({Library::kIr, Library::kIr2});
+  ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
+  StdoutCapture capture;
+  const bool mine = host_bridge::QuorvaneInit(kPlain, Plugin(kPlain));
+  capture.Finish();
+  ASSERT_TRUE(mine);
+
+  OtherInstance other(world);
+  ASSERT_TRUE(other.process.started());
+  ::SetEvent(other.quit.handle);  // should its start succeed after all, it ends at once
+  EXPECT_EQ(other.process.WaitForExit(), 1) << "the other process's quorvaneInit returned false";
+  EXPECT_EQ(other.Stdout(), TextMode(kSecondInstance));
+  // Both processes append to the one trace file of the directory.
+  EXPECT_EQ(world.Trace(), TextMode(DefaultInitTrace({Library::kIr, Library::kIr2}) + RefusedInitTrace()));
+}
+
+enum class HolderEnd { kQuits, kIsKilled };
+
+class HostInstanceHeldElsewhere : public testing::TestWithParam<HolderEnd> {};
+
+TEST_P(HostInstanceHeldElsewhere, ThisProcessIsRefusedUntilTheHolderEnds) {
+  World world({Library::kIr, Library::kIr2});
+  OtherInstance holder(world);
+  ASSERT_TRUE(holder.process.started());
+  ASSERT_TRUE(holder.WaitUntilInitialised());
+  ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
+
+  StdoutCapture refusedCapture;
+  const bool refused = host_bridge::QuorvaneInit(kPlain, Plugin(kPlain));
+  const std::string refusedOut = refusedCapture.Finish();
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refusedOut, TextMode(kSecondInstance));
+
+  if (GetParam() == HolderEnd::kQuits) {
+    ::SetEvent(holder.quit.handle);
+    EXPECT_EQ(holder.process.WaitForExit(), 0) << "the holder's quorvaneInit returned true";
+  } else {
+    holder.process.Kill();
+  }
+  EXPECT_EQ(holder.Stdout(), "");
+
+  StdoutCapture acceptedCapture;
+  const bool accepted = host_bridge::QuorvaneInit(kPlain, Plugin(kPlain));
+  const std::string acceptedOut = acceptedCapture.Finish();
+  EXPECT_TRUE(accepted) << "the names died with their holder";
+  EXPECT_EQ(acceptedOut, "");
+  const std::string both = DefaultInitTrace({Library::kIr, Library::kIr2});
+  EXPECT_EQ(world.Trace(), TextMode(both + RefusedInitTrace() + both));
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32, HostInstanceHeldElsewhere, testing::Values(HolderEnd::kQuits, HolderEnd::kIsKilled),
+                         [](const auto& info) { return std::string(info.param == HolderEnd::kQuits ? "HolderQuits" : "HolderIsKilled"); });
+
+}  // namespace

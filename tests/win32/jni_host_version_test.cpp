@@ -1,0 +1,73 @@
+// getVersion through the JNI host: the report for each mix of loaded
+// libraries and replies, and its trace texts.
+#include <gtest/gtest.h>
+
+#include "jni_host_support.h"
+#include "jni_host_texts.h"
+#include "jni_host_world.h"
+
+namespace {
+
+using host_bridge::PluginClass;
+using host_support::Plugin;
+using host_world::Library;
+using host_world::StdoutCapture;
+using host_world::TextMode;
+using host_world::World;
+using namespace host_texts;
+
+struct VersionCase {
+  const char* name;
+  std::initializer_list<Library> libraries;
+  const char* scenario;
+  const char* report;
+  const char* versionTrace;  // what getVersion adds to the trace
+};
+
+class HostVersion : public testing::TestWithParam<VersionCase> {};
+
+// The simulator's default replies are 8-byte text "4.10" and 4-byte text
+// "0021" for the first generation, "7.02" and "0005" for the second.
+TEST_P(HostVersion, ReportAndTrace) {
+  const VersionCase& c = GetParam();
+  World world(c.libraries, c.scenario);
+  ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
+  StdoutCapture capture;
+  const bool init = host_bridge::QuorvaneInit(PluginClass::kQuorvanePlugin, Plugin(PluginClass::kQuorvanePlugin));
+  const size_t traceBefore = world.Trace().size();
+  const std::string first = host_jvm::StringText(host_bridge::GetVersion(PluginClass::kQuorvanePlugin));
+  const std::string second = host_jvm::StringText(host_bridge::GetVersion(PluginClass::kQuorvaneIRPlugin));
+  const std::string out = capture.Finish();
+
+  EXPECT_EQ(init, c.libraries.size() > 0);
+  EXPECT_EQ(first, c.report);
+  EXPECT_EQ(second, c.report) << "the report does not grow from call to call, and both classes give it";
+  EXPECT_EQ(world.Trace().substr(traceBefore), TextMode(std::string(c.versionTrace) + c.versionTrace));
+  EXPECT_EQ(out, "");
+}
+
+const VersionCase kVersionCases[] = {
+    {"NeitherLoaded", {}, "", "", ""},
+    {"FirstOnly", {Library::kIr}, "", "1.14 QuorvaneIR Version 4.10.0021", "1.14 QuorvaneIR Version 4.10.0021"},
+    {"Both", {Library::kIr, Library::kIr2}, "",
+     "1.14 QuorvaneIR Version 4.10.0021QuorvaneIR-2 Version 7.02.0005", "1.14 QuorvaneIR Version 4.10.0021"},
+    {"SecondFails", {Library::kIr, Library::kIr2}, "[ir2]\nversion.status = 3\n",
+     "1.14 QuorvaneIR Version 4.10.0021Version: Failed to Get the version of the quorvaneIR2.",
+     "1.14 QuorvaneIR Version 4.10.0021Get version call failed.\n"},
+    {"FirstFailsTheSecondIsNotAsked", {Library::kIr, Library::kIr2}, "[ir]\nversion.status = -1\n",
+     "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.", "Get version call failed.\n"},
+    {"SecondOnly", {Library::kIr2}, "", "1.14 QuorvaneIR-2 Version 7.02.0005", "1.14 QuorvaneIR-2 Version 7.02.0005"},
+    {"SecondOnlyFails", {Library::kIr2}, "[ir2]\nversion.status = 1\n",
+     "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR or QuorvaneIR2.",
+     "Get version call failed.\n"},
+    {"FullFieldsAndPerCentSigns", {Library::kIr},
+     "[ir]\nversion.text8 = \"%s%d%n%%\"\nversion.text4 = \"9999\"\n", "1.14 QuorvaneIR Version %s%d%n%%.9999",
+     "1.14 QuorvaneIR Version %s%d%n%%.9999"},
+    {"ZeroReply", {Library::kIr}, "[ir]\nversion.text8 = \"\"\nversion.text4 = \"\"\n", "1.14 QuorvaneIR Version .",
+     "1.14 QuorvaneIR Version ."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Win32, HostVersion, testing::ValuesIn(kVersionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
