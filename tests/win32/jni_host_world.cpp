@@ -30,7 +30,11 @@ const char* FileName(Library library) {
 
 World::World(std::initializer_list<Library> libraries, const std::string& scenario) : dir_("host") {
   for (Library library : libraries) {
-    if (!::CopyFileA(SourceFile(library), dir_.File(FileName(library)).c_str(), FALSE)) {
+    // A hard link costs no space; the directory cannot be removed while the
+    // libraries are loaded, so it stays behind until the next run clears it.
+    const std::string target = dir_.File(FileName(library));
+    if (!::CreateHardLinkA(target.c_str(), SourceFile(library), nullptr) &&
+        !::CopyFileA(SourceFile(library), target.c_str(), FALSE)) {
       ADD_FAILURE() << "cannot copy " << SourceFile(library) << " (error " << ::GetLastError() << ")";
     }
   }

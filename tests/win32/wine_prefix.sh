@@ -36,6 +36,9 @@ start)
   # after its last program even when the cleanup below never runs. A server
   # that test discovery left behind is waited out first.
   timeout 30 wineserver -w 2>/dev/null
+  # Scratch folders of earlier runs' tests (one whose libraries were still
+  # loaded at its end could not remove its own).
+  rm -rf "$WINEPREFIX"/drive_c/users/*/Temp/qv_test_*
   setsid -w sh -c 'wineserver -p30 && wine cmd /c exit' </dev/null >>"$log" 2>&1 || { cat "$log"; exit 1; }
   ;;
 cleanup)
