@@ -75,13 +75,13 @@ bench_main() { "$java" "${jvm_flags[@]}" bench.BenchMain "$@"; }
 
 if [ "$quick" -eq 1 ]; then
   command_opts=(--rounds 2 --trial-ms 20)
-  event_opts=(--rounds 2 --sim-events 40 --bursts 1 --stream-events 300)
+  event_opts=(--rounds 3 --sim-events 10 --bursts 1 --stream-events 100)
   alloc_opts=(--commands 2000 --events 200)
   syscall_opts=(--commands 300 --events 100)
   gbench_opts=(--benchmark_min_time=0.02 --benchmark_repetitions=1)
 else
-  command_opts=(--rounds 11 --trial-ms 100)
-  event_opts=(--rounds 15 --sim-events 200 --bursts 3 --stream-events 2000)
+  command_opts=(--rounds 41 --trial-ms 25)
+  event_opts=(--rounds 60 --sim-events 25 --bursts 1 --stream-events 200)
   alloc_opts=(--commands 20000 --events 2000)
   syscall_opts=(--commands 3000 --events 1000)
   gbench_opts=(--benchmark_min_time=0.2 --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true)
@@ -89,8 +89,13 @@ fi
 
 echo "== C++ micro-benchmarks (trace file on tmpfs)"
 if [ -x "$bench_bin/qv_bench_native" ]; then
-  (cd "$tmpfs_dir" && "$bench_bin/qv_bench_native" "${gbench_opts[@]}" \
-      --benchmark_out="$work/gbench.csv" --benchmark_out_format=csv >/dev/null)
+  # Two passes: the CSV output wants the same counters in every row, and only
+  # the paired benchmarks carry bridge_ns, floor_ns and ratio.
+  for pass in paired:Paired single:-Paired; do
+    (cd "$tmpfs_dir" && "$bench_bin/qv_bench_native" "${gbench_opts[@]}" --benchmark_filter="${pass#*:}" \
+        --benchmark_out="$work/gbench-${pass%%:*}.csv" --benchmark_out_format=csv >/dev/null 2>"$work/gbench.err") ||
+      { cat "$work/gbench.err" >&2; exit 1; }
+  done
   rm -f "$tmpfs_dir/quorvanejnidebug.txt"
 else
   echo "bench: qv_bench_native was not built (Google Benchmark missing); skipped" >&2

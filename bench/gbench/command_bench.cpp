@@ -17,6 +17,7 @@
 #include "floor_append.h"
 #include "floor_command.h"
 #include "jni/command_packet.h"
+#include "paired.h"
 #include "sim_entry.h"
 
 namespace {
@@ -36,55 +37,38 @@ std::vector<uint8_t> BenchPacket() {
   return packet;
 }
 
-void BM_CommandBridgeCore(benchmark::State& state) {
-  static const bool loaded = LoadControllerLibraries();
-  if (!loaded) {
-    state.SkipWithError("libquorvaneir.so not found (LD_LIBRARY_PATH)");
-    return;
-  }
-  ::unlink("quorvanejnidebug.txt");
-  std::vector<uint8_t> packet = BenchPacket();
-  for (auto _ : state) {
-    // What processNativeCommand does between taking and releasing the elements.
-    char refusal[kTraceTextBufferSize] = {};
-    if (CheckPacketLimits(packet.data(), packet.size(), refusal, sizeof refusal) != 0) {
-      state.SkipWithError(refusal);
-      break;
-    }
-    RunCommandPacket(packet.data());
-  }
+// What processNativeCommand does between taking and releasing the elements.
+void BridgeCommand(std::vector<uint8_t>& packet) {
+  char refusal[kTraceTextBufferSize] = {};
+  if (CheckPacketLimits(packet.data(), packet.size(), refusal, sizeof refusal) == 0) RunCommandPacket(packet.data());
 }
-BENCHMARK(BM_CommandBridgeCore)->UseRealTime();
 
-void BM_CommandFloorCore(benchmark::State& state) {
+void BM_CommandCorePaired(benchmark::State& state) {
+  static const bool loaded = LoadControllerLibraries();  // once: every load adds trace lines and references
   const ProcessLibCommandFn entry = SimEntry();
-  if (entry == nullptr) {
+  if (!loaded || entry == nullptr) {
     state.SkipWithError("libquorvaneir.so not found (LD_LIBRARY_PATH)");
     return;
   }
   ::unlink("quorvanejnidebug.txt");
   FloorTraceTexts texts;
   PrepareFloorTraceTexts(&texts, kCmdType, kCmd, kCtrlId);
-  std::vector<uint8_t> packet = BenchPacket();
-  for (auto _ : state) {
-    RunFloorCommand(packet.data(), entry, texts);
-  }
+  std::vector<uint8_t> bridgePacket = BenchPacket();
+  std::vector<uint8_t> floorPacket = BenchPacket();
+  RunPaired(
+      state, 16, [&] { BridgeCommand(bridgePacket); }, [&] { RunFloorCommand(floorPacket.data(), entry, texts); });
 }
-BENCHMARK(BM_CommandFloorCore)->UseRealTime();
+BENCHMARK(BM_CommandCorePaired)->UseRealTime();
 
 constexpr char kAppendText[] = "Inside the RouteProcessLibCommand with controller id: 1.\n";
 
-void BM_AppendBridgeDebugTrace(benchmark::State& state) {
+void BM_AppendPaired(benchmark::State& state) {
   ::unlink("quorvanejnidebug.txt");
-  for (auto _ : state) DebugTrace(kAppendText);
+  RunPaired(
+      state, 16, [] { DebugTrace(kAppendText); },
+      [] { FloorAppend("quorvanejnidebug.txt", kAppendText, sizeof kAppendText - 1); });
 }
-BENCHMARK(BM_AppendBridgeDebugTrace)->UseRealTime();
-
-void BM_AppendFloor(benchmark::State& state) {
-  ::unlink("quorvanejnidebug.txt");
-  for (auto _ : state) FloorAppend("quorvanejnidebug.txt", kAppendText, sizeof kAppendText - 1);
-}
-BENCHMARK(BM_AppendFloor)->UseRealTime();
+BENCHMARK(BM_AppendPaired)->UseRealTime();
 
 // The trace-text formatting of one first-generation command as the bridge does
 // it: two zero-filled 500-byte buffers (command path and router), four

@@ -1,8 +1,8 @@
 // One event through the hand-over without a virtual machine: this thread
-// reports back to back, a second thread runs the callback loop and "delivers"
-// by copying the record. The bridge's AENHandler and RunCallbackLoop against
-// the floor's handler and loop. Trace file in the current directory, dump on
-// standard output (scripts/bench.sh sends it to /dev/null).
+// reports back to back, a loop thread "delivers" by copying the record. The
+// bridge's AENHandler and RunCallbackLoop against the floor's handler and
+// loop. Trace file in the current directory, dump on standard output
+// (scripts/bench.sh sends it to /dev/null).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "controller/init_shutdown.h"
 #include "events/aen_handover.h"
 #include "floor_handover.h"
+#include "paired.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ void CopyRecord(void* context, const uint8_t* record) {
   benchmark::ClobberMemory();
 }
 
-void BM_HandoverBridge(benchmark::State& state) {
+// Both loops run side by side; the batches alternate between the handlers.
+void BM_HandoverPaired(benchmark::State& state) {
   ::unlink("quorvanejnidebug.txt");
   SyncObjectHandles created;
   if (CreateSyncObject(&created.waitSemaphore, 0, kWaitSemaphoreName) != 0 ||
@@ -36,29 +38,20 @@ void BM_HandoverBridge(benchmark::State& state) {
     return;
   }
   AttachSyncObjects(created);
-  Sink sink;
-  std::thread loop([&sink] { RunCallbackLoop(CopyRecord, &sink); });
-  auto record = BenchEventRecord();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(AENHandler(record.data()));
-  }
-  RequestCallbackLoopStop();
-  loop.join();  // the loop closes the three objects as it ends
-}
-BENCHMARK(BM_HandoverBridge)->UseRealTime();
-
-void BM_HandoverFloor(benchmark::State& state) {
-  ::unlink("quorvanejnidebug.txt");
   ResetFloorHandover();
-  Sink sink;
-  std::thread loop([&sink] { RunFloorCallbackLoop(CopyRecord, &sink); });
+  Sink bridgeSink;
+  Sink floorSink;
+  std::thread bridgeLoop([&bridgeSink] { RunCallbackLoop(CopyRecord, &bridgeSink); });
+  std::thread floorLoop([&floorSink] { RunFloorCallbackLoop(CopyRecord, &floorSink); });
   auto record = BenchEventRecord();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(FloorAenHandler(record.data()));
-  }
+  RunPaired(
+      state, 32, [&record] { benchmark::DoNotOptimize(AENHandler(record.data())); },
+      [&record] { benchmark::DoNotOptimize(FloorAenHandler(record.data())); });
+  RequestCallbackLoopStop();
   StopFloorCallbackLoop();
-  loop.join();
+  bridgeLoop.join();  // the bridge's loop closes the three objects as it ends
+  floorLoop.join();
 }
-BENCHMARK(BM_HandoverFloor)->UseRealTime();
+BENCHMARK(BM_HandoverPaired)->UseRealTime();
 
 }  // namespace

@@ -27,7 +27,7 @@ final class AllocationCheck {
                 "the allocation counter is not loaded (LD_PRELOAD=libqvbenchalloc.so)");
         Results results = new Results();
         byte[] packet = BenchSetup.newCommandPacket();
-        for (CommandBench.Side side : CommandBench.Side.values()) {
+        for (CommandBench.Side side : new CommandBench.Side[] {CommandBench.Side.BRIDGE, CommandBench.Side.FLOOR}) {
             perCommand(side, packet, commands / 4);
             double perCommand = perCommand(side, packet, commands);
             results.put("alloc." + side.name().toLowerCase() + ".per_command", perCommand);
@@ -37,7 +37,7 @@ final class AllocationCheck {
         Floor.setEventRecord(record);
         byte[] single = plugins.packet.SimControl.reportEvents(BenchSetup.CTRL_ID, record).bytes();
         byte[] await = plugins.packet.SimControl.waitForEventThreads(BenchSetup.CTRL_ID, 30_000).bytes();
-        for (EventBench.Side side : EventBench.Side.values()) {
+        for (EventBench.Side side : new EventBench.Side[] {EventBench.Side.BRIDGE, EventBench.Side.FLOOR}) {
             EventBench.select(side, aenHandler);
             String prefix = "alloc." + side.name().toLowerCase();
             Floor.resetEventSamples(events);

@@ -10,7 +10,7 @@ import java.util.List;
  * /dev/null); progress and failures go to standard error.
  *
  * <pre>
- * java bench.BenchMain --suite commands --out F [--dir label=path]... [--rounds N] [--trial-ms MS]
+ * java bench.BenchMain --suite commands --out F [--dir label=path]... [--rounds N] [--trial-ms MS] [--threads 1,2,4,8]
  * java bench.BenchMain --suite events --out F [--rounds N] [--sim-events N] [--bursts N] [--stream-events N]
  * java bench.BenchMain --suite allocations --out F [--commands N] [--events N]
  * java bench.BenchMain --suite syscalls --out F --handshake DIR [--commands N] [--events N]
@@ -26,11 +26,12 @@ public final class BenchMain {
         Results results;
         switch (options.suite) {
             case "commands" -> results = new CommandBench(setup, CommandBench.parseDirectories(options.directories),
-                    options.number("rounds", 9), options.number("trial-ms", 120) * 1_000_000L).run();
+                    options.number("rounds", 9), options.number("trial-ms", 120) * 1_000_000L,
+                    options.threadCounts()).run();
             case "events" -> {
                 int aenHandler = setup.startEvents();
-                results = new EventBench(setup, options.number("rounds", 9), options.number("sim-events", 300),
-                        options.number("bursts", 4), options.number("stream-events", 3000)).run(aenHandler);
+                results = new EventBench(setup, options.number("rounds", 40), options.number("sim-events", 25),
+                        options.number("bursts", 1), options.number("stream-events", 200)).run(aenHandler);
                 setup.stopEvents();
             }
             case "allocations" -> {
@@ -75,6 +76,12 @@ public final class BenchMain {
             String value = values.get(name);
             BenchSetup.require(value != null, "missing --" + name);
             return value;
+        }
+
+        int[] threadCounts() {
+            String value = values.get("threads");
+            return value == null ? CommandBench.THREAD_COUNTS.clone()
+                    : java.util.Arrays.stream(value.split(",")).mapToInt(Integer::parseInt).toArray();
         }
 
         int number(String name, int fallback) {

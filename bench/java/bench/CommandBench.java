@@ -5,75 +5,89 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.CyclicBarrier;
 
 /**
  * Command round trip: ns per processNativeCommand at 1, 2, 4 and 8 Java threads,
  * each with its own array, for the bridge and for the floor, with the trace file in
  * each of the given directories (the process changes into each in turn). Trials of
- * every configuration are interleaved round by round, bridge and floor back to back
- * in alternating order, so drift on a shared machine hits both alike.
+ * every configuration are interleaved round by round, bridge, floor and a second floor
+ * trial back to back in changing order, so drift on a shared machine hits all alike;
+ * the second floor trial against the first shows how far the ratios can be trusted.
  */
 final class CommandBench {
     static final int[] THREAD_COUNTS = {1, 2, 4, 8};
     private static final String TRACE_FILE = "quorvanejnidebug.txt";
 
-    enum Side { BRIDGE, FLOOR }
+    /** FLOOR_AGAIN is a second floor trial in every round: floor against floor shows the harness's noise. */
+    enum Side { BRIDGE, FLOOR, FLOOR_AGAIN }
 
     private final BenchSetup setup;
     private final List<String[]> directories;  // {label, absolute path}
     private final int rounds;
     private final long trialTargetNs;
+    private final int[] threadCounts;
+    /** One array per worker, reused by every trial; one pool of threads for the whole run. */
+    private final byte[][] packets;
+    private final WorkerPool workers;
 
-    CommandBench(BenchSetup setup, List<String[]> directories, int rounds, long trialTargetNs) {
+    CommandBench(BenchSetup setup, List<String[]> directories, int rounds, long trialTargetNs, int[] threadCounts) {
         this.setup = setup;
         this.directories = directories;
         this.rounds = rounds;
         this.trialTargetNs = trialTargetNs;
+        this.threadCounts = threadCounts;
+        int most = java.util.Arrays.stream(threadCounts).max().orElse(1);
+        packets = new byte[most][];
+        for (int i = 0; i < most; i++) {
+            packets[i] = BenchSetup.newCommandPacket();
+        }
+        workers = new WorkerPool(most);
     }
 
     Results run() throws Exception {
-        int configs = directories.size() * THREAD_COUNTS.length;
+        int configs = directories.size() * threadCounts.length;
         int[] callsPerThread = new int[configs];
         for (int d = 0; d < directories.size(); d++) {
             enter(directories.get(d));
-            for (int t = 0; t < THREAD_COUNTS.length; t++) {
-                callsPerThread[d * THREAD_COUNTS.length + t] = calibrate(directories.get(d), THREAD_COUNTS[t]);
+            for (int t = 0; t < threadCounts.length; t++) {
+                callsPerThread[d * threadCounts.length + t] = calibrate(directories.get(d), threadCounts[t]);
             }
         }
 
-        double[][][] ns = new double[configs][2][rounds];
+        double[][][] ns = new double[configs][Side.values().length][rounds];
         for (int round = 0; round < rounds; round++) {
             for (int d = 0; d < directories.size(); d++) {
                 enter(directories.get(d));
-                for (int t = 0; t < THREAD_COUNTS.length; t++) {
-                    int config = d * THREAD_COUNTS.length + t;
-                    Side first = round % 2 == 0 ? Side.BRIDGE : Side.FLOOR;
-                    Side second = first == Side.BRIDGE ? Side.FLOOR : Side.BRIDGE;
-                    for (Side side : new Side[] {first, second}) {
+                for (int t = 0; t < threadCounts.length; t++) {
+                    int config = d * threadCounts.length + t;
+                    for (Side side : order(round)) {
                         ns[config][side.ordinal()][round] =
-                                trial(directories.get(d), side, THREAD_COUNTS[t], callsPerThread[config]);
+                                trial(directories.get(d), side, threadCounts[t], callsPerThread[config]);
                     }
                 }
             }
-            System.err.printf("commands: round %d of %d done%n", round + 1, rounds);
+            if ((round + 1) % 5 == 0 || round + 1 == rounds) {
+                System.err.printf("commands: round %d of %d done%n", round + 1, rounds);
+            }
         }
+        workers.close();
 
         Results results = new Results();
         for (int d = 0; d < directories.size(); d++) {
             String label = directories.get(d)[0];
-            for (int t = 0; t < THREAD_COUNTS.length; t++) {
-                int config = d * THREAD_COUNTS.length + t;
-                String prefix = "commands." + label + ".t" + THREAD_COUNTS[t];
+            for (int t = 0; t < threadCounts.length; t++) {
+                int config = d * threadCounts.length + t;
+                String prefix = "commands." + label + ".t" + threadCounts[t];
                 double[] bridge = ns[config][Side.BRIDGE.ordinal()];
                 double[] floor = ns[config][Side.FLOOR.ordinal()];
                 results.putTrials(prefix + ".bridge_ns", bridge);
                 results.putTrials(prefix + ".floor_ns", floor);
                 results.putTrials(prefix + ".ratio", Stats.ratios(bridge, floor));
+                results.putTrials(prefix + ".noise", Stats.ratios(ns[config][Side.FLOOR_AGAIN.ordinal()], floor));
                 results.put(prefix + ".calls_per_thread", callsPerThread[config]);
                 // Scaling: ns per call at this thread count over ns per call at one thread.
-                double[] bridgeOne = ns[d * THREAD_COUNTS.length][Side.BRIDGE.ordinal()];
-                double[] floorOne = ns[d * THREAD_COUNTS.length][Side.FLOOR.ordinal()];
+                double[] bridgeOne = ns[d * threadCounts.length][Side.BRIDGE.ordinal()];
+                double[] floorOne = ns[d * threadCounts.length][Side.FLOOR.ordinal()];
                 results.put(prefix + ".bridge_scaling", Stats.median(bridge) / Stats.median(bridgeOne));
                 results.put(prefix + ".floor_scaling", Stats.median(floor) / Stats.median(floorOne));
             }
@@ -82,6 +96,23 @@ final class CommandBench {
         results.put("commands.trace_bytes_per_command", BenchSetup.traceBytesPerCommand());
         results.put("commands.packet_bytes", BenchSetup.newCommandPacket().length);
         return results;
+    }
+
+    /** The order of the sides in a round: all six orders in turn, so no side always goes first. */
+    static <T> List<T> order(int round, List<T> sides) {
+        int first = round % 3;
+        List<T> rotated = new ArrayList<>();
+        for (int i = 0; i < sides.size(); i++) {
+            rotated.add(sides.get((first + i) % sides.size()));
+        }
+        if (round / 3 % 2 == 1) {
+            java.util.Collections.reverse(rotated);
+        }
+        return rotated;
+    }
+
+    private static List<Side> order(int round) {
+        return order(round, List.of(Side.values()));
     }
 
     private static void enter(String[] directory) {
@@ -103,41 +134,17 @@ final class CommandBench {
     private double trial(String[] directory, Side side, int threads, int calls) throws Exception {
         Path trace = Path.of(directory[1], TRACE_FILE);
         Files.deleteIfExists(trace);
-        CyclicBarrier start = new CyclicBarrier(threads);
-        long[] begin = new long[threads];
-        long[] end = new long[threads];
-        Throwable[] failure = new Throwable[1];
-        Thread[] workers = new Thread[threads];
-        for (int i = 0; i < threads; i++) {
-            final int index = i;
-            workers[i] = new Thread(() -> {
-                try {
-                    byte[] packet = BenchSetup.newCommandPacket();
-                    start.await();
-                    begin[index] = System.nanoTime();
-                    boolean returned = side == Side.BRIDGE ? runBridge(packet, calls) : runFloor(packet, calls);
-                    end[index] = System.nanoTime();
-                    BenchSetup.checkCommandResult(returned, packet);
-                } catch (Throwable e) {
-                    synchronized (failure) {
-                        failure[0] = e;
-                    }
-                }
-            }, "command-worker-" + i);
-            workers[i].start();
-        }
-        for (Thread worker : workers) {
-            worker.join();
-        }
-        if (failure[0] != null) {
-            throw new IllegalStateException("command trial failed", failure[0]);
-        }
+        long[][] times = workers.run(threads, index -> {
+            byte[] packet = packets[index];
+            boolean returned = side == Side.BRIDGE ? runBridge(packet, calls) : runFloor(packet, calls);
+            BenchSetup.checkCommandResult(returned, packet);
+        });
         checkTrace(trace, (long) threads * calls);
         long first = Long.MAX_VALUE;
         long last = Long.MIN_VALUE;
-        for (int i = 0; i < threads; i++) {
-            first = Math.min(first, begin[i]);
-            last = Math.max(last, end[i]);
+        for (long[] t : times) {
+            first = Math.min(first, t[0]);
+            last = Math.max(last, t[1]);
         }
         return (double) (last - first) / calls;
     }

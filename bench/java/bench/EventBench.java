@@ -20,7 +20,10 @@ import plugins.packet.SimControl;
  * <li>stream: one native thread reports events back to back.
  * </ul>
  * Both handlers get the same reporting thread: the simulator calls the bench's
- * timing callback, which forwards to the bridge's AENHandler or to the floor's.
+ * timing callback, which forwards to the bridge's AENHandler or to the floor's. Both
+ * callback loops stay parked throughout; every mode runs a batch for the bridge, one
+ * for the floor and a second one for the floor, round after round in changing order,
+ * so drift hits all alike and floor against floor shows the noise.
  */
 final class EventBench {
     static final int BURST = SimControl.MAX_REPORT_RECORDS;
@@ -46,12 +49,8 @@ final class EventBench {
                 .description("Rebuild progress on LD 2").build();
     }
 
-    /** The two handlers behind the timing callback. */
-    enum Side { BRIDGE, FLOOR }
-
-    /** Latencies (ns) and rates of one side in one round. */
-    private record Round(double[] simNs, double burstPerSecond, double[] streamNs, double streamPerSecond) {
-    }
+    /** The handlers behind the timing callback; FLOOR_AGAIN is the floor once more, to show the noise. */
+    enum Side { BRIDGE, FLOOR, FLOOR_AGAIN }
 
     Results run(int aenHandler) {
         byte[] record = sampleRecord();
@@ -60,45 +59,66 @@ final class EventBench {
 
         for (Side side : Side.values()) {
             select(side, aenHandler);
-            reporter.simEvents(simEvents / 4);
+            reporter.simEvents(simEvents);
             reporter.bursts(1);
-            reporter.stream(streamEvents / 4);
+            reporter.stream(streamEvents);
         }
 
-        Round[][] byRound = new Round[2][rounds];
+        // [side][round]; each mode runs one batch per side, in an order that changes by round.
+        int sides = Side.values().length;
+        double[][][] sim = new double[sides][rounds][];
+        double[][] burst = new double[sides][rounds];
+        double[][][] stream = new double[sides][rounds][];
+        double[][] streamRate = new double[sides][rounds];
         for (int round = 0; round < rounds; round++) {
-            Side first = round % 2 == 0 ? Side.BRIDGE : Side.FLOOR;
-            for (Side side : new Side[] {first, first == Side.BRIDGE ? Side.FLOOR : Side.BRIDGE}) {
+            java.util.List<Side> order = CommandBench.order(round, java.util.List.of(Side.values()));
+            for (Side side : order) {
                 select(side, aenHandler);
-                double[] sim = reporter.simEvents(simEvents);
-                double burst = reporter.bursts(bursts);
-                long begin = System.nanoTime();
-                double[] stream = reporter.stream(streamEvents);
-                double streamPerSecond = streamEvents * 1e9 / (System.nanoTime() - begin);
-                byRound[side.ordinal()][round] = new Round(sim, burst, stream, streamPerSecond);
+                sim[side.ordinal()][round] = reporter.simEvents(simEvents);
             }
-            System.err.printf("events: round %d of %d done%n", round + 1, rounds);
+            for (Side side : order) {
+                select(side, aenHandler);
+                burst[side.ordinal()][round] = reporter.bursts(bursts);
+            }
+            for (Side side : order) {
+                select(side, aenHandler);
+                long begin = System.nanoTime();
+                stream[side.ordinal()][round] = reporter.stream(streamEvents);
+                streamRate[side.ordinal()][round] = streamEvents * 1e9 / (System.nanoTime() - begin);
+            }
+            if ((round + 1) % 10 == 0 || round + 1 == rounds) {
+                System.err.printf("events: round %d of %d done%n", round + 1, rounds);
+            }
         }
 
         Results results = new Results();
+        double[][] simMedians = new double[sides][];
+        double[][] streamMedians = new double[sides][];
         for (Side side : Side.values()) {
-            Round[] r = byRound[side.ordinal()];
+            int s = side.ordinal();
             String prefix = "events." + side.name().toLowerCase();
-            results.putTrials(prefix + ".sim_median_ns", perRound(r, x -> Stats.median(x.simNs)));
-            results.put(prefix + ".sim_p99_ns", Stats.percentile(pool(r, true), 99));
-            results.putTrials(prefix + ".burst_per_s", perRound(r, Round::burstPerSecond));
-            results.putTrials(prefix + ".stream_median_ns", perRound(r, x -> Stats.median(x.streamNs)));
-            results.put(prefix + ".stream_p99_ns", Stats.percentile(pool(r, false), 99));
-            results.putTrials(prefix + ".stream_per_s", perRound(r, Round::streamPerSecond));
+            simMedians[s] = Arrays.stream(sim[s]).mapToDouble(Stats::median).toArray();
+            streamMedians[s] = Arrays.stream(stream[s]).mapToDouble(Stats::median).toArray();
+            results.putTrials(prefix + ".sim_median_ns", simMedians[s]);
+            results.put(prefix + ".sim_pooled_median_ns", Stats.median(pool(sim[s])));
+            results.put(prefix + ".sim_p99_ns", Stats.percentile(pool(sim[s]), 99));
+            results.putTrials(prefix + ".burst_per_s", burst[s]);
+            results.putTrials(prefix + ".stream_median_ns", streamMedians[s]);
+            results.put(prefix + ".stream_pooled_median_ns", Stats.median(pool(stream[s])));
+            results.put(prefix + ".stream_p99_ns", Stats.percentile(pool(stream[s]), 99));
+            results.putTrials(prefix + ".stream_per_s", streamRate[s]);
         }
-        Round[] bridge = byRound[Side.BRIDGE.ordinal()];
-        Round[] floor = byRound[Side.FLOOR.ordinal()];
-        results.putTrials("events.ratio.sim_median", Stats.ratios(perRound(bridge, x -> Stats.median(x.simNs)),
-                perRound(floor, x -> Stats.median(x.simNs))));
-        results.putTrials("events.ratio.stream_median", Stats.ratios(perRound(bridge, x -> Stats.median(x.streamNs)),
-                perRound(floor, x -> Stats.median(x.streamNs))));
-        results.putTrials("events.ratio.burst_rate", Stats.ratios(perRound(bridge, Round::burstPerSecond),
-                perRound(floor, Round::burstPerSecond)));
+        int b = Side.BRIDGE.ordinal();
+        int f = Side.FLOOR.ordinal();
+        results.putTrials("events.ratio.sim_median", Stats.ratios(simMedians[b], simMedians[f]));
+        results.putTrials("events.ratio.stream_median", Stats.ratios(streamMedians[b], streamMedians[f]));
+        results.putTrials("events.ratio.burst_rate", Stats.ratios(burst[b], burst[f]));
+        results.putTrials("events.ratio.stream_rate", Stats.ratios(streamRate[b], streamRate[f]));
+        int again = Side.FLOOR_AGAIN.ordinal();
+        results.putTrials("events.noise.sim_median", Stats.ratios(simMedians[again], simMedians[f]));
+        results.putTrials("events.noise.stream_median", Stats.ratios(streamMedians[again], streamMedians[f]));
+        results.putTrials("events.noise.burst_rate", Stats.ratios(burst[again], burst[f]));
+        results.putTrials("events.noise.stream_rate", Stats.ratios(streamRate[again], streamRate[f]));
         results.put("events.rounds", rounds);
         results.put("events.sim_events_per_round", simEvents);
         results.put("events.bursts_per_round", bursts);
@@ -115,12 +135,8 @@ final class EventBench {
         }
     }
 
-    private static double[] perRound(Round[] rounds, java.util.function.ToDoubleFunction<Round> metric) {
-        return Arrays.stream(rounds).mapToDouble(metric).toArray();
-    }
-
-    private static double[] pool(Round[] rounds, boolean sim) {
-        return Arrays.stream(rounds).flatMapToDouble(r -> Arrays.stream(sim ? r.simNs : r.streamNs)).toArray();
+    private static double[] pool(double[][] rounds) {
+        return Arrays.stream(rounds).flatMapToDouble(Arrays::stream).toArray();
     }
 
     /** Drives the simulator (or the stream) and reads back the timing callback's samples. */

@@ -80,11 +80,13 @@ public final class Report {
                 + "each thread with its own " + integer("commands.packet_bytes") + "-byte array, first-generation "
                 + "command into the simulated library; " + integer("commands.rounds") + " rounds. The floor is a "
                 + "bench-only JNI method: element transfer, the same library call, the two prints, four appends "
-                + "(open, write, close) of texts of the same lengths. Scaling: ns per call at n threads over ns "
-                + "per call at one thread (1.00 = no slow-down; n = fully serialised).");
+                + "(open, write, close) of texts of the same lengths. Every round also runs the floor a second "
+                + "time: *floor/floor* is that trial over the first, the noise of the harness on this machine. "
+                + "Scaling: ns per call at n threads over ns per call at one thread (1.00 = no slow-down; "
+                + "n = fully serialised).");
         line("");
-        line("| trace file | threads | bridge ns | floor ns | bridge/floor | bridge scaling | floor scaling |");
-        line("|---|---:|---:|---:|---:|---:|---:|");
+        line("| trace file | threads | bridge ns | floor ns | bridge/floor | floor/floor | bridge scaling | floor scaling |");
+        line("|---|---:|---:|---:|---:|---:|---:|---:|");
         double worstRatio = 0;
         String worstAt = "";
         List<String> scalingNotes = new ArrayList<>();
@@ -101,7 +103,8 @@ public final class Report {
                     worstAt = fs + ", " + threads + " thread" + (threads == 1 ? "" : "s");
                 }
                 line("| " + fs + " | " + threads + " | " + trials(p + ".bridge_ns", 0) + " | " + trials(p + ".floor_ns", 0)
-                        + " | " + trials(p + ".ratio", 3) + " | " + fixed(number(p + ".bridge_scaling"), 2) + " | "
+                        + " | " + trials(p + ".ratio", 3) + " | " + trials(p + ".noise", 3) + " | "
+                        + fixed(number(p + ".bridge_scaling"), 2) + " | "
                         + fixed(number(p + ".floor_scaling"), 2) + " |");
             }
             String eight = "commands." + fs + ".t8";
@@ -131,29 +134,36 @@ public final class Report {
         line("From the moment the reporting thread enters the event callback until the handler returns 1 (the "
                 + "bridge's `AENHandler`, or the floor's: the same two appends, the same dump, the same 268-byte "
                 + "copy and the same `CallIntMethod` of `pluginCallback`, handed over through two spin-then-block "
-                + "`sem_t`), trace file on disk; " + integer("events.rounds") + " rounds. *sim*: the simulator "
-                + "reports one event at a time, each from a fresh thread (" + integer("events.sim_events_per_round")
-                + " per round); *burst*: 64 events at once from 64 simulator threads, first entry to last return; "
-                + "*stream*: one native thread reports back to back (" + integer("events.stream_events_per_round")
-                + " per round). p99 over all rounds' events.");
+                + "`sem_t`), trace file on disk. Both callback loops stay parked; each round runs a batch for "
+                + "the bridge and a batch for the floor in every mode; " + integer("events.rounds") + " rounds. "
+                + "*sim*: the simulator reports one event at a time, each from a fresh thread of its own, the loop "
+                + "idle in between (" + integer("events.sim_events_per_round") + " per batch); *burst*: 64 events "
+                + "at once from 64 simulator threads, first entry to last return; *stream*: one native thread "
+                + "reports back to back (" + integer("events.stream_events_per_round") + " per batch). Latency: "
+                + "median of the batch medians (range over the rounds); p99 over all events of a side. "
+                + "*floor/floor*: a second floor batch in every round over the first, the harness's noise.");
         line("");
-        line("| measure | bridge | floor | bridge/floor |");
-        line("|---|---:|---:|---:|");
+        line("| measure | bridge | floor | bridge/floor | floor/floor |");
+        line("|---|---:|---:|---:|---:|");
         line("| sim: latency median, µs | " + trialsMicros("events.bridge.sim_median_ns") + " | "
-                + trialsMicros("events.floor.sim_median_ns") + " | " + trials("events.ratio.sim_median", 3) + " |");
+                + trialsMicros("events.floor.sim_median_ns") + " | " + trials("events.ratio.sim_median", 3) + " | "
+                + trials("events.noise.sim_median", 3) + " |");
         line("| sim: latency p99, µs | " + micros("events.bridge.sim_p99_ns") + " | " + micros("events.floor.sim_p99_ns")
-                + " | " + fixed(number("events.bridge.sim_p99_ns") / number("events.floor.sim_p99_ns"), 3) + " |");
+                + " | " + fixed(number("events.bridge.sim_p99_ns") / number("events.floor.sim_p99_ns"), 3) + " | "
+                + fixed(number("events.floor_again.sim_p99_ns") / number("events.floor.sim_p99_ns"), 3) + " |");
         line("| burst: events per second | " + trials("events.bridge.burst_per_s", 0) + " | "
-                + trials("events.floor.burst_per_s", 0) + " | " + trials("events.ratio.burst_rate", 3) + " |");
+                + trials("events.floor.burst_per_s", 0) + " | " + trials("events.ratio.burst_rate", 3) + " | "
+                + trials("events.noise.burst_rate", 3) + " |");
         line("| stream: latency median, µs | " + trialsMicros("events.bridge.stream_median_ns") + " | "
-                + trialsMicros("events.floor.stream_median_ns") + " | " + trials("events.ratio.stream_median", 3) + " |");
+                + trialsMicros("events.floor.stream_median_ns") + " | " + trials("events.ratio.stream_median", 3) + " | "
+                + trials("events.noise.stream_median", 3) + " |");
         line("| stream: latency p99, µs | " + micros("events.bridge.stream_p99_ns") + " | "
                 + micros("events.floor.stream_p99_ns") + " | "
-                + fixed(number("events.bridge.stream_p99_ns") / number("events.floor.stream_p99_ns"), 3) + " |");
+                + fixed(number("events.bridge.stream_p99_ns") / number("events.floor.stream_p99_ns"), 3) + " | "
+                + fixed(number("events.floor_again.stream_p99_ns") / number("events.floor.stream_p99_ns"), 3) + " |");
         line("| stream: events per second | " + trials("events.bridge.stream_per_s", 0) + " | "
-                + trials("events.floor.stream_per_s", 0) + " | "
-                + fixed(number("events.bridge.stream_per_s.median") / number("events.floor.stream_per_s.median"), 3)
-                + " |");
+                + trials("events.floor.stream_per_s", 0) + " | " + trials("events.ratio.stream_rate", 3) + " | "
+                + trials("events.noise.stream_rate", 3) + " |");
         double simRatio = number("events.ratio.sim_median.median");
         double streamRatio = number("events.ratio.stream_median.median");
         verdict(simRatio <= EVENT_RATIO_TARGET && streamRatio <= EVENT_RATIO_TARGET, "Event round trip bridge/floor "
@@ -244,49 +254,78 @@ public final class Report {
     }
 
     private void microBenchmarks() throws IOException {
-        Path csv = work.resolve("gbench.csv");
-        if (!Files.exists(csv)) {
+        Map<String, Map<String, String>> byName = new LinkedHashMap<>();
+        for (String pass : new String[] {"paired", "single"}) {
+            Path csv = work.resolve("gbench-" + pass + ".csv");
+            if (Files.exists(csv)) {
+                readBenchmarkCsv(csv, byName);
+            }
+        }
+        if (byName.isEmpty()) {
             return;
         }
         Map<String, String> descriptions = new LinkedHashMap<>();
+        descriptions.put("BM_CommandCorePaired", "one command: packet path (bridge) against the floor's work");
+        descriptions.put("BM_AppendPaired", "one trace append: `DebugTrace` against open/write/close");
+        descriptions.put("BM_HandoverPaired", "one event, back to back: `AENHandler` and its loop against the floor's");
+        descriptions.put("BM_FormatCommandTraceTexts", "formatting a command's four trace texts with snprintf");
         descriptions.put("BM_RendezvousPlainSem", "rendezvous round trip, plain blocking `sem_t` pair");
         descriptions.put("BM_RendezvousSpinSem/100", "rendezvous round trip, `sem_trywait` spin 100, then block");
         descriptions.put("BM_RendezvousSpinSem/2000", "rendezvous round trip, `sem_trywait` spin 2000, then block (the floor's)");
         descriptions.put("BM_RendezvousSpinSem/20000", "rendezvous round trip, `sem_trywait` spin 20000, then block");
         descriptions.put("BM_RendezvousBridgeSyncObjects", "rendezvous round trip, the bridge's own semaphores");
-        descriptions.put("BM_HandoverBridge", "one event through the bridge's hand-over (no JVM)");
-        descriptions.put("BM_HandoverFloor", "one event through the floor's hand-over (no JVM)");
-        descriptions.put("BM_CommandBridgeCore", "one command through the bridge's packet path (no JVM)");
-        descriptions.put("BM_CommandFloorCore", "one command through the floor (no JVM)");
-        descriptions.put("BM_AppendBridgeDebugTrace", "one trace append, `DebugTrace`");
-        descriptions.put("BM_AppendFloor", "one trace append, open/write/close");
-        descriptions.put("BM_FormatCommandTraceTexts", "formatting a command's four trace texts (snprintf)");
-        Map<String, Double> nanoseconds = new LinkedHashMap<>();
-        for (String row : Files.readAllLines(csv, StandardCharsets.UTF_8)) {
-            String[] f = row.split(",");
-            if (f.length < 5 || !f[0].startsWith("\"BM_")) {
-                continue;
-            }
-            String name = f[0].replace("\"", "").replace("/real_time", "");
-            boolean median = name.endsWith("_median");
-            name = name.replaceAll("_(median|mean|stddev|cv)$", "");
-            if (row.contains("_mean") || row.contains("_stddev") || row.contains("_cv") || f[2].isEmpty()) {
-                continue;
-            }
-            if (median || !nanoseconds.containsKey(name)) {
-                nanoseconds.put(name, Double.parseDouble(f[2]) * unitToNs(f[4]));
-            }
-        }
         line("");
         line("## C++ micro-benchmarks (Google Benchmark, trace file on tmpfs, median of the repetitions)");
         line("");
-        line("| benchmark | ns |");
-        line("|---|---:|");
+        line("Without the virtual machine. Paired benchmarks alternate a batch of the bridge's work with a batch of"
+                + " the floor's inside every iteration.");
+        line("");
+        line("| benchmark | bridge ns | floor ns | bridge/floor | ns |");
+        line("|---|---:|---:|---:|---:|");
         descriptions.forEach((name, text) -> {
-            if (nanoseconds.containsKey(name)) {
-                line("| " + text + " | " + fixed(nanoseconds.get(name), 0) + " |");
+            Map<String, String> v = byName.get(name);
+            if (v == null || "true".equals(v.get("error_occurred"))) {
+                return;
+            }
+            if (v.containsKey("ratio") && !v.get("ratio").isEmpty()) {
+                line("| " + text + " | " + fixed(Double.parseDouble(v.get("bridge_ns")), 0) + " | "
+                        + fixed(Double.parseDouble(v.get("floor_ns")), 0) + " | "
+                        + fixed(Double.parseDouble(v.get("ratio")), 3) + " | |");
+            } else {
+                double ns = Double.parseDouble(v.get("real_time")) * unitToNs(v.get("time_unit"));
+                line("| " + text + " | | | | " + fixed(ns, 0) + " |");
             }
         });
+    }
+
+    /** Rows of a Google Benchmark CSV by benchmark name: the median row, or the only row. */
+    private static void readBenchmarkCsv(Path csv, Map<String, Map<String, String>> byName) throws IOException {
+        List<String> rows = Files.readAllLines(csv, StandardCharsets.UTF_8);
+        int header = 0;
+        while (header < rows.size() && !rows.get(header).startsWith("name,")) {
+            header++;
+        }
+        if (header == rows.size()) {
+            return;
+        }
+        List<String> columns = List.of(rows.get(header).replace("\"", "").split(","));
+        for (String row : rows.subList(header + 1, rows.size())) {
+            String[] f = row.split(",", -1);
+            String name = f[0].replace("\"", "").replace("/real_time", "");
+            boolean aggregate = name.matches(".*_(mean|median|stddev|cv)$");
+            if (aggregate && !name.endsWith("_median")) {
+                continue;
+            }
+            name = name.replaceAll("_median$", "");
+            if (byName.containsKey(name) && !aggregate) {
+                continue;  // a single repetition; the median row wins when there is one
+            }
+            Map<String, String> values = new LinkedHashMap<>();
+            for (int i = 0; i < Math.min(columns.size(), f.length); i++) {
+                values.put(columns.get(i), f[i]);
+            }
+            byName.put(name, values);
+        }
     }
 
     private static double unitToNs(String unit) {

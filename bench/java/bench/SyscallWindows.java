@@ -34,7 +34,7 @@ final class SyscallWindows {
         window("commands-floor", () -> runCommands(CommandBench.Side.FLOOR, packet, commands));
 
         Floor.setEventRecord(EventBench.sampleRecord());
-        for (EventBench.Side side : EventBench.Side.values()) {
+        for (EventBench.Side side : new EventBench.Side[] {EventBench.Side.BRIDGE, EventBench.Side.FLOOR}) {
             EventBench.select(side, aenHandler);
             Floor.resetEventSamples(events);
             Floor.reportBackToBack(events / 4);
