@@ -13,14 +13,20 @@ std::string ReadEnvironment(const char* name) {
 }
 
 void AppendToFile(const std::string& path, const char* text, size_t length) {
-  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of
-  // the file as one piece, also when another module appends at the same time.
+  // FILE_APPEND_DATA alone should put every write at the end as one piece, but
+  // under Wine concurrent appends can overwrite each other. A named mutex
+  // serialises the appends of both simulated libraries; it is the simulator's
+  // own and unrelated to the bridge's objects.
+  static HANDLE appendLock = CreateMutexA(nullptr, FALSE, "Quorvane_Sim_Log_Append");
+  if (appendLock != nullptr) WaitForSingleObject(appendLock, INFINITE);
   HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
-  CloseHandle(file);
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
+    CloseHandle(file);
+  }
+  if (appendLock != nullptr) ReleaseMutex(appendLock);
 }
 
 void WriteStandardError(const std::string& text) {
