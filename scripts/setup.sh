@@ -10,7 +10,7 @@ packages=(
   wine wine32:i386
   googletest libgtest-dev:i386 libbenchmark-dev:i386
   lib32asan8 lib32ubsan1 clang-14 libclang-rt-14-dev
-  valgrind strace gnuplot-nox file
+  valgrind strace gnuplot-nox file linux-perf
 )
 
 sudo_cmd=()
