@@ -1,0 +1,121 @@
+// The whole life of the bridge, again and again: quorvaneExit while the loop
+// is still parked, and many init/exit cycles that must leave no descriptor,
+// thread, mapping, named object or memory behind.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "controller/init_shutdown.h"
+#include "controller/lib_command.h"
+#include "events.h"
+#include "standin.h"
+#include "support.h"
+
+namespace {
+
+// A library stops its event threads when it gets the exit command, as real
+// ones do; the second generation's threads are these.
+std::atomic<EventReporters*> secondGenerationThreads{nullptr};
+int32_t StopEventsOnExit(int generation, uint8_t* block) {
+  if (CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdExit) {
+    if (EventReporters* threads = secondGenerationThreads.load()) threads->Stop();
+  }
+  return DefaultStandIn(generation, block);
+}
+
+using Lifecycle = HardeningTest;
+
+TEST_F(Lifecycle, ExitWhileTheLoopIsParkedThenStopThenStartAgain) {
+  Watchdog watchdog(std::chrono::seconds(60), "ExitWhileTheLoopIsParkedThenStopThenStartAgain");
+  SetStandInHandler(2, StopEventsOnExit);
+  StdoutSilenced quiet;
+  ASSERT_TRUE(QuorvaneInit());
+  std::vector<uint8_t> registration = MakeRegistrationPacket(2);
+  ASSERT_EQ(SendPacket(registration), 0);
+  EventLedger ledger;
+  CallbackLoopThread loop(DeliverToLedger, &ledger);
+  {
+    EventReporters threads(RegisteredCallback(2), ControllerOf(2), 3, ledger);
+    secondGenerationThreads = &threads;
+    while (ledger.reported.load() < 200) std::this_thread::yield();
+    EXPECT_TRUE(QuorvaneExit());
+    secondGenerationThreads = nullptr;
+  }
+  EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile));
+  EXPECT_FALSE(loop.Returned()) << "exit leaves the loop parked";
+  EXPECT_EQ(ledger.returnedOne.load(), ledger.reported.load()) << "every library thread came back before the unload";
+  EXPECT_FALSE(QuorvaneInit()) << "the parked loop still holds the objects";
+  loop.Stop();
+  EXPECT_EQ(ledger.deliveredCount, ledger.reported.load()) << "nothing was lost while the loop ran";
+  EXPECT_EQ(ledger.duplicates + ledger.corrupt, 0u);
+
+  ASSERT_TRUE(QuorvaneInit()) << "a stopped loop frees the names for the next start";
+  ASSERT_EQ(SendPacket(registration = MakeRegistrationPacket(2)), 0);
+  CallbackLoopThread again(DeliverToLedger, &ledger);
+  ReportEvent(RegisteredCallback(2), ControllerOf(2), ledger);
+  again.Stop();
+  EXPECT_EQ(ledger.deliveredCount, ledger.reported.load());
+}
+
+// One life of the bridge as the application leads it; odd cycles exit while
+// the loop is still parked.
+void OneCycle(int cycle, EventLedger& ledger) {
+  ASSERT_TRUE(QuorvaneInit()) << "cycle " << cycle;
+  for (int generation = 1; generation <= 2; ++generation) {
+    std::vector<uint8_t> registration = MakeRegistrationPacket(generation);
+    ASSERT_EQ(SendPacket(registration), 0);
+  }
+  CallbackLoopThread loop(DeliverToLedger, &ledger);
+  for (int generation = 1; generation <= 2; ++generation) {
+    const uint64_t start = ledger.reported.load();
+    EventReporters threads(RegisteredCallback(generation), ControllerOf(generation), 2, ledger);
+    while (ledger.reported.load() < start + 6) std::this_thread::yield();
+  }
+  if (cycle % 2 == 1) {
+    ASSERT_TRUE(QuorvaneExit());
+    loop.Stop();
+  } else {
+    loop.Stop();
+    ASSERT_TRUE(QuorvaneExit());
+  }
+  ASSERT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile)) << "cycle " << cycle;
+}
+
+int CyclesToRun() {
+  const char* text = std::getenv("QV_LIFECYCLE_CYCLES");
+  return text != nullptr ? std::atoi(text) : 200;
+}
+
+TEST_F(Lifecycle, InitExitCyclesLeaveNothingBehind) {
+  const int cycles = CyclesToRun();
+  Watchdog watchdog(std::chrono::seconds(60 + cycles / 10), "InitExitCyclesLeaveNothingBehind");
+  StdoutSilenced quiet;
+  EventLedger ledger;
+  // Warm-up: the first cycles fill the allocator's and the thread library's
+  // caches, which are then reused.
+  for (int cycle = 0; cycle < 20; ++cycle) ASSERT_NO_FATAL_FAILURE(OneCycle(cycle, ledger));
+  const ProcessSnapshot before = TakeProcessSnapshot();
+  const size_t lockFiles = CountEntries(LockFolder());
+  for (int cycle = 20; cycle < cycles; ++cycle) {
+    ASSERT_NO_FATAL_FAILURE(OneCycle(cycle, ledger));
+    if (cycle % 50 == 0) std::remove("quorvanejnidebug.txt");  // the trace file is not what is measured
+  }
+  const ProcessSnapshot after = TakeProcessSnapshot();
+
+  EXPECT_EQ(after.openDescriptors, before.openDescriptors);
+  EXPECT_EQ(after.threads, before.threads);
+  EXPECT_EQ(CountEntries(LockFolder()), lockFiles);
+  if (!UnderAddressSanitizer()) {
+    EXPECT_LE(after.vmRssKb - before.vmRssKb, 512) << "resident memory grew over " << cycles << " cycles";
+    EXPECT_LE(after.vmSizeKb - before.vmSizeKb, 512) << "address space grew over " << cycles << " cycles";
+  }
+  EXPECT_EQ(ledger.returnedOne.load(), ledger.reported.load());
+  EXPECT_EQ(ledger.duplicates + ledger.corrupt, 0u);
+  std::fprintf(stderr, "figures: %d init/exit cycles, %llu events, %d descriptors, %d threads, VmRSS %ld -> %ld kB\n",
+               cycles, static_cast<unsigned long long>(ledger.deliveredCount), after.openDescriptors, after.threads,
+               before.vmRssKb, after.vmRssKb);
+}
+
+}  // namespace

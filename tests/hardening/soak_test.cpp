@@ -1,0 +1,321 @@
+// The hand-over soak: for QV_SOAK_SECONDS (default 10) the bridge runs whole
+// lives over and over, as the application leads them, while library threads
+// of both generations report events without pause, two Java threads send
+// commands and version queries, and pluginCallback itself sends commands.
+// Loops are started before or after registration and stopped at random
+// moments, idle or in the middle of a delivery; every other life ends with
+// quorvaneExit while the loop is still parked. A watchdog aborts the run when
+// nothing moves for 30 s.
+//
+// Checked throughout: every AENHandler call returns 1; no record is delivered
+// twice or torn; one delivery at a time; in lives that exit while the loop is
+// parked not a single event is lost; the trace file holds only whole lines.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <shared_mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/little_endian.h"
+#include "controller/init_shutdown.h"
+#include "controller/lib_command.h"
+#include "diag/debug_trace.h"
+#include "events.h"
+#include "jni/command_packet.h"
+#include "jni/version_report.h"
+#include "standin.h"
+#include "support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::seconds SoakDuration() {
+  const char* text = std::getenv("QV_SOAK_SECONDS");
+  return std::chrono::seconds(text != nullptr ? std::atoi(text) : 10);
+}
+
+EventLedger ledger;
+std::atomic<uint64_t> progress{0};
+std::atomic<const char*> phase{"starting"};
+
+// The library threads of each generation; a library stops its own threads
+// when it gets the exit command, as real ones do.
+std::atomic<EventReporters*> reporters[3];
+int32_t SoakLibrary(int generation, uint8_t* block) {
+  if (CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdExit) {
+    if (EventReporters* threads = reporters[generation].exchange(nullptr)) {
+      threads->Stop();
+      delete threads;
+    }
+  }
+  const int32_t status = DefaultStandIn(generation, block);
+  if (CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdRegisterAen &&
+      reporters[generation].load() == nullptr) {
+    reporters[generation] = new EventReporters(RegisteredCallback(generation), ControllerOf(generation), 3, ledger);
+  }
+  return status;
+}
+
+// Commands may not overlap the loading and unloading of the libraries: the
+// application keeps them apart, as the bridge leaves that to it.
+std::shared_mutex commandsVersusLoading;
+std::mutex versionTextGuard;  // what the JNI layer holds around the report
+std::atomic<uint64_t> commandsSent{0};
+
+void SendRandomCommand(std::mt19937& random) {
+  // Top byte 2 for the second generation; any other value, mostly 0, for the first.
+  uint32_t topByte = random() % 2 == 0 ? 2 : (random() % 4 == 0 ? random() % 256 : 0);
+  if (topByte == 2 && random() % 2 == 0) topByte = 3;
+  const uint32_t ctrlId = topByte << 24 | (random() & 0xFFFF);
+  switch (random() % 6) {
+    case 0: {
+      std::vector<uint8_t> packet = MakePacket(6, 3, ctrlId, 32 + random() % 64, random());
+      SendPacket(packet);
+      break;
+    }
+    case 1: {
+      std::lock_guard<std::mutex> lock(versionTextGuard);
+      char report[kVersionTextSize];
+      BuildVersionReport(report);
+      break;
+    }
+    case 2: {
+      // Broken limits are refused before anything is written.
+      const uint32_t area = random() % 64;
+      std::vector<uint8_t> packet = MakePacket(1, 1, ctrlId, area, area + 1 + random() % 1000);
+      char refusal[500];
+      EXPECT_NE(CheckPacketLimits(packet.data(), packet.size(), refusal, sizeof refusal), 0);
+      break;
+    }
+    default: {
+      const uint32_t area = random() % 300;
+      std::vector<uint8_t> packet = MakePacket(1 + random() % 200, random() % 256, ctrlId, area,
+                                               area == 0 ? 0 : random() % (area + 1));
+      if (packet[4] == 0 && packet[5] == lib_command::kCmdRegisterAen) packet[5] = 2;
+      if (packet[4] == 6 && packet[5] == 3) packet[5] = 4;
+      EXPECT_EQ(SendPacket(packet), 0);
+      break;
+    }
+  }
+  ++commandsSent;
+  ++progress;
+}
+
+// Two Java threads sending commands for as long as they live.
+class CommandThreads {
+ public:
+  CommandThreads() {
+    for (unsigned seed = 7; seed < 9; ++seed) {
+      threads_.emplace_back([this, seed] {
+        std::mt19937 random(seed);
+        while (running_.load()) {
+          {
+            std::shared_lock<std::shared_mutex> lock(commandsVersusLoading);
+            SendRandomCommand(random);
+          }
+          // Paced like an application; back to back they would starve the
+          // loading lock, which prefers readers.
+          std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
+        }
+      });
+    }
+  }
+  ~CommandThreads() {
+    running_ = false;
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> running_{true};
+  std::vector<std::thread> threads_;
+};
+
+// pluginCallback that sometimes sends a command itself. It must not wait for
+// the loading lock: quorvaneExit, holding it, may be waiting for a library
+// thread whose event this very delivery is.
+void DeliverAndSometimesCommand(void* context, const uint8_t* record) {
+  DeliverToLedger(context, record);
+  ++progress;
+  thread_local std::mt19937 random(std::random_device{}());
+  if (random() % 16 != 0) return;
+  std::shared_lock<std::shared_mutex> lock(commandsVersusLoading, std::try_to_lock);
+  if (lock.owns_lock()) SendRandomCommand(random);
+}
+
+// Whole lines of the bridge's own texts only. The version text has no line
+// end, so it may stand in front of any other line.
+bool AllTraceLinesWhole(const std::string& trace, std::string* bad) {
+  static const std::regex line(
+      "(1\\.14 QuorvaneIR(-2)? Version STANDIN\\.0001(QuorvaneIR-2 Version STANDIN\\.0001)?)*("
+      "Inside the macro CTRL_IR\\.|Inside dllInstance != NULL\\.|Inside dllInstanceIR2 != NULL\\.|"
+      "pfnProcessLibCommand != NULL\\.|pfnProcessLibCommandIR2 != NULL\\.|"
+      "Initialize library for IR[12] returned: 0\\.|QuorvaneInit returns true\\.|"
+      "Inside the RouteProcessLibCommand with controller id: -?[0-9]+\\.|The libType obtained is [0-9]+\\.|"
+      "Inside the case ctrlIdPtr == ir2_libType\\.|The command type is [0-9]+:|The command is [0-9]+:|"
+      "Call sent to quorvane cmdtype [0-9]+ cmd [0-9]+!!|Call Returned from quorvane cmdtype [0-9a-f]+ cmd [0-9a-f]+!!|"
+      "new AEN received!!|AEN function returned!!)?");
+  // Up to the last line end only: the line after it may still be arriving.
+  std::istringstream lines(trace.substr(0, trace.rfind('\n') + 1));
+  std::string text;
+  while (std::getline(lines, text)) {
+    if (!std::regex_match(text, line)) {
+      *bad = text;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Aborts when neither events nor commands nor cycles move for `limit`.
+class ProgressWatchdog {
+ public:
+  explicit ProgressWatchdog(std::chrono::seconds limit)
+      : thread_([this, limit] {
+          uint64_t seen = progress.load();
+          auto lastMove = Clock::now();
+          while (!done_.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (progress.load() != seen) {
+              seen = progress.load();
+              lastMove = Clock::now();
+            } else if (Clock::now() - lastMove > limit) {
+              std::fprintf(stderr, "watchdog: no progress for %lld s while '%s'; reported %llu returned %llu\n",
+                           static_cast<long long>(limit.count()), phase.load(),
+                           static_cast<unsigned long long>(ledger.reported.load()),
+                           static_cast<unsigned long long>(ledger.returnedOne.load()));
+              std::abort();
+            }
+          }
+        }) {}
+  ~ProgressWatchdog() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+uint64_t Undelivered() {
+  std::lock_guard<std::mutex> lock(ledger.guard);
+  return ledger.reported.load() - ledger.deliveredCount;
+}
+
+using Soak = HardeningTest;
+
+TEST_F(Soak, HandOverAcrossRestartsStopsAndExits) {
+  const auto duration = SoakDuration();
+  ProgressWatchdog watchdog(std::chrono::seconds(30));
+  // The dumps of millions of events go nowhere; gtest's own messages need
+  // standard output back before any check below.
+  auto quiet = std::make_unique<StdoutSilenced>();
+  SetStandInHandler(1, SoakLibrary);
+  SetStandInHandler(2, SoakLibrary);
+  std::mt19937 random(20240611);
+
+  auto commandThreads = std::make_unique<CommandThreads>();
+  uint64_t cycles = 0;
+  uint64_t parkedExits = 0;
+  uint64_t lostInParkedExits = 0;
+  std::string badLine;
+  std::string broken;  // the first step of a life that went wrong
+  const auto start = Clock::now();
+  while (Clock::now() - start < duration && broken.empty()) {
+    phase = "init";
+    {
+      std::unique_lock<std::shared_mutex> loading(commandsVersusLoading);
+      if (!QuorvaneInit()) {
+        broken = "quorvaneInit refused in life " + std::to_string(cycles);
+        break;
+      }
+    }
+    // No library thread runs between lives, so this is exact.
+    const uint64_t undeliveredBefore = Undelivered();
+    const bool loopFirst = random() % 2 == 0;
+    std::unique_ptr<CallbackLoopThread> loop;
+    if (loopFirst) loop = std::make_unique<CallbackLoopThread>(DeliverAndSometimesCommand, &ledger);
+    phase = "registration";
+    for (int generation = 1; generation <= 2; ++generation) {
+      std::shared_lock<std::shared_mutex> commands(commandsVersusLoading);
+      std::vector<uint8_t> registration = MakeRegistrationPacket(generation);
+      if (SendPacket(registration) != 0) broken = "registration failed in life " + std::to_string(cycles);
+    }
+    if (!loopFirst) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));  // events queue meanwhile
+      loop = std::make_unique<CallbackLoopThread>(DeliverAndSometimesCommand, &ledger);
+    }
+    phase = "running";
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+
+    const bool exitWhileParked = cycles % 2 == 1;
+    if (exitWhileParked) {
+      phase = "exit while the loop is parked";
+      {
+        std::unique_lock<std::shared_mutex> loading(commandsVersusLoading);
+        QuorvaneExit();
+      }
+      // Every library thread has returned and the loop ran all along: each
+      // event of this life has been delivered.
+      lostInParkedExits += Undelivered() - undeliveredBefore;
+      ++parkedExits;
+      phase = "stop after exit";
+      loop->Stop();
+    } else {
+      phase = "stop";
+      if (random() % 4 == 0) RequestCallbackLoopStop();  // a stop from another Java thread, twice
+      loop->Stop();
+      phase = "exit after stop";
+      std::unique_lock<std::shared_mutex> loading(commandsVersusLoading);
+      QuorvaneExit();
+    }
+    loop.reset();
+    ++cycles;
+    ++progress;
+
+    phase = "trace check";
+    if (badLine.empty() && cycles % 4 == 0) {
+      std::unique_lock<std::shared_mutex> loading(commandsVersusLoading);
+      AllTraceLinesWhole(TraceText(), &badLine);
+      std::ofstream(kDebugTraceFileName, std::ios::trunc);  // the bridge never truncates; the soak must
+    }
+  }
+  commandThreads.reset();
+  quiet.reset();
+  EXPECT_EQ(broken, "");
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+  EXPECT_EQ(ledger.returnedOne.load(), ledger.reported.load()) << "every AENHandler call returned 1";
+  EXPECT_EQ(ledger.returnedOther.load(), 0u);
+  EXPECT_EQ(ledger.duplicates, 0u);
+  EXPECT_EQ(ledger.corrupt, 0u);
+  EXPECT_EQ(ledger.maxDelivering.load(), 1);
+  EXPECT_EQ(lostInParkedExits, 0u) << "events lost although the loop was running";
+  EXPECT_EQ(badLine, "") << "a trace line that is not whole";
+  EXPECT_GT(cycles, 0u);
+
+  const uint64_t undelivered = Undelivered();
+  const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int failures = 0;
+  for (int i = 0; i < result.total_part_count(); ++i) failures += result.GetTestPartResult(i).failed() ? 1 : 0;
+  std::fprintf(stderr,
+               "figures: soak %.0f s, %llu lives (%llu ended by exit while the loop was parked), %llu events "
+               "delivered, %llu released undelivered at stops, %llu commands, failures: %d\n",
+               seconds, static_cast<unsigned long long>(cycles), static_cast<unsigned long long>(parkedExits),
+               static_cast<unsigned long long>(ledger.deliveredCount), static_cast<unsigned long long>(undelivered),
+               static_cast<unsigned long long>(commandsSent.load()), failures);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "support.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "controller/init_shutdown.h"
+#include "controller/library_slots.h"
+#include "diag/debug_trace.h"
+#include "events/aen_handover.h"
+#include "standin.h"
+
+namespace fs = std::filesystem;
+
+void ResetBridge() {
+  ResetStandIns();
+  StdoutSilenced quiet;
+  if (irLoaded.load() || ir2Loaded.load()) QuorvaneExit();
+  // Objects attached but no loop: a loop that finds the stop request closes them.
+  RequestCallbackLoopStop();
+  RunCallbackLoop(nullptr, nullptr);
+}
+
+void HardeningTest::SetUp() {
+  oldDir_ = fs::current_path().string();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string("scratch-") + info->test_suite_name() + "-" + info->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  scratchDir_ = (fs::path(oldDir_) / name).string();
+  fs::remove_all(scratchDir_);
+  fs::create_directories(scratchDir_);
+  fs::current_path(scratchDir_);
+  ResetBridge();
+}
+
+void HardeningTest::TearDown() {
+  ResetBridge();
+  fs::current_path(oldDir_);
+  if (!HasFailure()) fs::remove_all(scratchDir_);
+}
+
+std::string HardeningTest::TraceText() const {
+  return ReadFile((fs::path(scratchDir_) / kDebugTraceFileName).string());
+}
+
+Watchdog::Watchdog(std::chrono::seconds limit, std::string what)
+    : thread_([this, limit, what = std::move(what)] {
+        std::unique_lock<std::mutex> lock(guard_);
+        if (!disarmed_.wait_for(lock, limit, [this] { return done_; })) {
+          std::fprintf(stderr, "watchdog: %s still running after %lld s; aborting\n", what.c_str(),
+                       static_cast<long long>(limit.count()));
+          std::fflush(stderr);
+          std::abort();
+        }
+      }) {}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard<std::mutex> lock(guard_);
+    done_ = true;
+  }
+  disarmed_.notify_all();
+  thread_.join();
+}
+
+StdoutSilenced::StdoutSilenced() {
+  std::fflush(stdout);
+  saved_ = ::dup(STDOUT_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ::dup2(null, STDOUT_FILENO);
+  ::close(null);
+}
+
+StdoutSilenced::~StdoutSilenced() {
+  std::fflush(stdout);
+  ::dup2(saved_, STDOUT_FILENO);
+  ::close(saved_);
+}
+
+ProcessSnapshot TakeProcessSnapshot() {
+  ProcessSnapshot s;
+  // The directory stream's own descriptor is counted too, the same every time.
+  s.openDescriptors = static_cast<int>(CountEntries("/proc/self/fd"));
+  std::istringstream status(ReadFile("/proc/self/status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    std::istringstream fields(line);
+    std::string key;
+    long value = 0;
+    fields >> key >> value;
+    if (key == "Threads:") s.threads = static_cast<int>(value);
+    if (key == "VmSize:") s.vmSizeKb = value;
+    if (key == "VmRSS:") s.vmRssKb = value;
+  }
+  return s;
+}
+
+bool IsMapped(const char* fileName) {
+  std::istringstream maps(ReadFile("/proc/self/maps"));
+  std::string line;
+  const std::string suffix = std::string("/") + fileName;
+  while (std::getline(maps, line)) {
+    if (line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string LockFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr ? std::string(runtime) + "/quorvanejni" : "/tmp/quorvanejni-" + std::to_string(geteuid());
+}
+
+size_t CountEntries(const std::string& folder) {
+  size_t count = 0;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") ++count;
+    }
+    ::closedir(dir);
+  }
+  return count;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ChildProcess::ChildProcess(const std::function<int()>& body) {
+  char path[] = "/tmp/qv-child-stdout-XXXXXX";
+  const int out = ::mkstemp(path);
+  if (out < 0) return;
+  stdoutPath_ = path;
+  std::fflush(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(out, STDOUT_FILENO);
+    const int result = body();
+    std::fflush(nullptr);
+    ::_exit(result);  // no atexit handlers, no leak check of the parent's state
+  }
+  ::close(out);
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+  if (!stdoutPath_.empty()) ::unlink(stdoutPath_.c_str());
+}
+
+ChildOutcome ChildProcess::Wait() {
+  ChildOutcome outcome;
+  if (pid_ <= 0) return outcome;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+  outcome.stdoutText = ReadFile(stdoutPath_);
+  return outcome;
+}
+
+bool UnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return false;
+#endif
+}

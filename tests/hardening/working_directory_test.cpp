@@ -1,0 +1,96 @@
+// The trace file cannot be written because the current directory is read-only
+// or has been removed: every trace text is dropped, and the bridge goes on
+// loading, routing, reporting and printing as usual. Each case runs in a child
+// process so that it can drop root's privileges, which ignore directory modes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "controller/init_shutdown.h"
+#include "events.h"
+#include "jni/version_report.h"
+#include "standin.h"
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+// Runs the whole life of the bridge; the result counts what went wrong.
+int UseTheBridge() {
+  int failures = 0;
+  if (!QuorvaneInit()) ++failures;
+  std::vector<uint8_t> registration = MakeRegistrationPacket(2);
+  if (SendPacket(registration) != 0) ++failures;
+  EventLedger ledger;
+  {
+    CallbackLoopThread loop(DeliverToLedger, &ledger);
+    ReportEvent(RegisteredCallback(2), ControllerOf(2), ledger);
+  }
+  if (ledger.deliveredCount != 1) ++failures;
+  std::vector<uint8_t> packet = MakePacket(9, 9, ControllerOf(1), 4, 4);
+  if (SendPacket(packet) != 0 || packet[44] != 0xFF) ++failures;  // the stand-in inverted the data
+  char report[kVersionTextSize];
+  BuildVersionReport(report);
+  if (std::string(report) != "1.14 QuorvaneIR Version STANDIN.0001QuorvaneIR-2 Version STANDIN.0001") ++failures;
+  if (!QuorvaneExit()) ++failures;
+  return failures;
+}
+
+// A private runtime folder the unprivileged user owns, for the named objects.
+bool OwnRuntimeFolder() {
+  char runtime[] = "/tmp/qv-unprivileged-runtime-XXXXXX";
+  if (::mkdtemp(runtime) == nullptr) return false;
+  ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+  return true;
+}
+
+bool MakeUnwritable(const std::string& dir) {
+  if (::geteuid() != 0) return ::chmod(dir.c_str(), 0555) == 0;
+  // As root every directory is writable: become nobody instead.
+  return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && OwnRuntimeFolder();
+}
+
+using WorkingDirectory = HardeningTest;
+
+TEST_F(WorkingDirectory, UnwritableOrRemovedDirectoryDropsTracesOnly) {
+  Watchdog watchdog(std::chrono::seconds(60), "UnwritableOrRemovedDirectoryDropsTracesOnly");
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "unwritable");
+    const std::string dir = scratchDir_ + (removed ? "/removed" : "/read-only");
+    fs::create_directory(dir);
+    const ChildOutcome outcome = RunInChild([&] {
+      if (::chdir(dir.c_str()) != 0) return 90;
+      if (removed ? ::rmdir(dir.c_str()) != 0 : !MakeUnwritable(dir)) return 91;
+      const int failures = UseTheBridge();
+      // A later directory that can be written gets the texts again.
+      if (::chdir("/tmp") != 0) return 92;
+      char later[] = "/tmp/qv-later-cwd-XXXXXX";
+      if (::mkdtemp(later) == nullptr || ::chdir(later) != 0) return 93;
+      std::vector<uint8_t> packet = MakePacket(1, 2, ControllerOf(1), 0, 0);
+      SendPacket(packet);
+      const bool traced = ReadFile(std::string(later) + "/quorvanejnidebug.txt").find("Call sent to quorvane") !=
+                          std::string::npos;
+      fs::remove_all(later);
+      return failures + (traced ? 0 : 50);
+    });
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_NE(outcome.stdoutText.find("\nBefore calling ProcessLibCommand..cmd = 9\ncmdType = 9\n"), std::string::npos)
+        << outcome.stdoutText;
+    EXPECT_NE(outcome.stdoutText.find("\nAfter calling quorvaneexit..return = 0\n"), std::string::npos);
+    EXPECT_NE(outcome.stdoutText.find("AENCallBack: status 7\n"), std::string::npos);
+    if (!removed) {
+      EXPECT_FALSE(fs::exists(dir + "/quorvanejnidebug.txt"));
+    }
+  }
+}
+
+}  // namespace
