@@ -151,13 +151,24 @@ wait "$jvm_pid"
 jvm_pid=
 
 # The machine the numbers belong to.
+virtualisation() {
+  local container vm
+  container=$(systemd-detect-virt --container 2>/dev/null || true)
+  vm=$(lscpu | sed -n 's/^Hypervisor vendor: *//p')
+  case "$container:$vm" in
+    none:|:) echo "bare metal" ;;
+    none:*|:*) echo "virtual machine, $vm" ;;
+    *:) echo "$container container" ;;
+    *) echo "$container container on a $vm virtual machine" ;;
+  esac
+}
 {
   printf 'machine.cpu\t%s\n' "$(lscpu | sed -n 's/^Model name: *//p' | head -1)"
   printf 'machine.cpus\t%s\n' "$(nproc)"
   printf 'machine.kernel\t%s\n' "$(uname -r)"
   printf 'machine.os\t%s\n' "$(. /etc/os-release && echo "$PRETTY_NAME")"
-  printf 'machine.virtualisation\t%s\n' "$(systemd-detect-virt 2>/dev/null || lscpu | sed -n 's/^Hypervisor vendor: *//p')"
-  printf 'machine.jvm\t%s\n' "$("$java" -version 2>&1 | sed -n 2p)"
+  printf 'machine.virtualisation\t%s\n' "$(virtualisation)"
+  printf 'machine.jvm\t32-bit %s\n' "$("$java" -version 2>&1 | sed -n 3p)"
   printf 'machine.compiler\t%s\n' "$(g++ --version | head -1)"
   printf 'machine.load\t%s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
   printf 'machine.date\t%s\n' "$(date -u '+%Y-%m-%d %H:%M UTC')"

@@ -38,17 +38,18 @@ void BM_HandoverPaired(benchmark::State& state) {
     return;
   }
   AttachSyncObjects(created);
-  ResetFloorHandover();
+  ResetFloorHandover(0);
+  const AenCallbackFn floorHandler = FloorAenHandler(0);
   Sink bridgeSink;
   Sink floorSink;
   std::thread bridgeLoop([&bridgeSink] { RunCallbackLoop(CopyRecord, &bridgeSink); });
-  std::thread floorLoop([&floorSink] { RunFloorCallbackLoop(CopyRecord, &floorSink); });
+  std::thread floorLoop([&floorSink] { RunFloorCallbackLoop(0, CopyRecord, &floorSink); });
   auto record = BenchEventRecord();
   RunPaired(
       state, 32, [&record] { benchmark::DoNotOptimize(AENHandler(record.data())); },
-      [&record] { benchmark::DoNotOptimize(FloorAenHandler(record.data())); });
+      [&record, floorHandler] { benchmark::DoNotOptimize(floorHandler(record.data())); });
   RequestCallbackLoopStop();
-  StopFloorCallbackLoop();
+  StopFloorCallbackLoop(0);
   bridgeLoop.join();  // the bridge's loop closes the three objects as it ends
   floorLoop.join();
 }

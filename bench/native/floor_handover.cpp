@@ -13,46 +13,63 @@ constexpr char kTraceFile[] = "quorvanejnidebug.txt";
 constexpr char kReceivedText[] = "new AEN received!!\n";
 constexpr char kReturnedText[] = "AEN function returned!!\n";
 
-sem_t published;   // a record is pending, or a stop was asked for
-sem_t processed;   // the consumer is done with the pending record
-sem_t eventMutex;  // one library thread at a time
-// Written before `published` is posted and read after it was taken: the
-// semaphore orders it.
-const uint8_t* pending = nullptr;
-std::atomic<bool> stopRequested{false};
+struct FloorHandover {
+  sem_t published;   // a record is pending, or a stop was asked for
+  sem_t processed;   // the consumer is done with the pending record
+  sem_t eventMutex;  // one library thread at a time
+  // Written before `published` is posted and read after it was taken: the
+  // semaphore orders it.
+  const uint8_t* pending = nullptr;
+  std::atomic<bool> stopRequested{false};
+};
 
-}  // namespace
+FloorHandover instances[kFloorInstances];
 
-void ResetFloorHandover() {
-  ::sem_init(&published, 0, 0);
-  ::sem_init(&processed, 0, 0);
-  ::sem_init(&eventMutex, 0, 1);
-  pending = nullptr;
-  stopRequested.store(false);
-}
-
-int FloorAenHandler(void* record) {
+int HandOver(FloorHandover& floor, void* record) {
   FloorAppend(kTraceFile, kReceivedText, sizeof kReceivedText - 1);
   AENCallBack(static_cast<const uint8_t*>(record));
-  SpinThenBlockWait(&eventMutex);
-  pending = static_cast<const uint8_t*>(record);
-  ::sem_post(&published);
-  SpinThenBlockWait(&processed);
-  ::sem_post(&eventMutex);
+  SpinThenBlockWait(&floor.eventMutex);
+  floor.pending = static_cast<const uint8_t*>(record);
+  ::sem_post(&floor.published);
+  SpinThenBlockWait(&floor.processed);
+  ::sem_post(&floor.eventMutex);
   FloorAppend(kTraceFile, kReturnedText, sizeof kReturnedText - 1);
   return 1;
 }
 
-void RunFloorCallbackLoop(FloorDeliverFn deliver, void* context) {
+template <int Instance>
+int HandlerOf(void* record) {
+  return HandOver(instances[Instance], record);
+}
+
+}  // namespace
+
+void ResetFloorHandover(int instance) {
+  FloorHandover& floor = instances[instance];
+  ::sem_init(&floor.published, 0, 0);
+  ::sem_init(&floor.processed, 0, 0);
+  ::sem_init(&floor.eventMutex, 0, 1);
+  floor.pending = nullptr;
+  floor.stopRequested.store(false);
+}
+
+AenCallbackFn FloorAenHandler(int instance) {
+  static_assert(kFloorInstances == 2, "one handler per instance");
+  return instance == 0 ? &HandlerOf<0> : &HandlerOf<1>;
+}
+
+void RunFloorCallbackLoop(int instance, FloorDeliverFn deliver, void* context) {
+  FloorHandover& floor = instances[instance];
   for (;;) {
-    SpinThenBlockWait(&published);
-    if (stopRequested.load(std::memory_order_relaxed)) return;
-    deliver(context, pending);
-    ::sem_post(&processed);
+    SpinThenBlockWait(&floor.published);
+    if (floor.stopRequested.load(std::memory_order_relaxed)) return;
+    deliver(context, floor.pending);
+    ::sem_post(&floor.processed);
   }
 }
 
-void StopFloorCallbackLoop() {
-  stopRequested.store(true);
-  ::sem_post(&published);
+void StopFloorCallbackLoop(int instance) {
+  FloorHandover& floor = instances[instance];
+  floor.stopRequested.store(true);
+  ::sem_post(&floor.published);
 }

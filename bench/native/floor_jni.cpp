@@ -56,7 +56,7 @@ JNIEXPORT jboolean JNICALL Java_bench_FloorPlugin_processNativeCommand(JNIEnv* e
 }
 
 JNIEXPORT jboolean JNICALL Java_bench_Floor_open(JNIEnv*, jclass) {
-  ResetFloorHandover();
+  for (int instance = 0; instance < kFloorInstances; ++instance) ResetFloorHandover(instance);
   return SimEntry() != nullptr ? JNI_TRUE : JNI_FALSE;
 }
 
@@ -76,17 +76,20 @@ JNIEXPORT jint JNICALL Java_bench_Floor_libraryCall(JNIEnv* env, jclass, jbyteAr
   return status;
 }
 
-JNIEXPORT void JNICALL Java_bench_Floor_runCallbackLoop(JNIEnv* env, jclass, jobject receiver, jbyteArray record) {
+JNIEXPORT void JNICALL Java_bench_Floor_runCallbackLoop(JNIEnv* env, jclass, jint instance, jobject receiver,
+                                                         jbyteArray record) {
   jclass receiverClass = env->GetObjectClass(receiver);
   jmethodID pluginCallback = env->GetMethodID(receiverClass, "pluginCallback", "([B)I");
   if (pluginCallback == nullptr) return;  // NoSuchMethodError pending for Java
   const jsize length = env->GetArrayLength(record);
   FloorLoopTarget target{env, receiver, record, pluginCallback,
                          static_cast<size_t>(length) < kRecordSize ? static_cast<size_t>(length) : kRecordSize};
-  RunFloorCallbackLoop(DeliverToJava, &target);
+  RunFloorCallbackLoop(instance, DeliverToJava, &target);
 }
 
-JNIEXPORT void JNICALL Java_bench_Floor_stopCallbackLoop(JNIEnv*, jclass) { StopFloorCallbackLoop(); }
+JNIEXPORT void JNICALL Java_bench_Floor_stopCallbackLoop(JNIEnv*, jclass, jint instance) {
+  StopFloorCallbackLoop(instance);
+}
 
 JNIEXPORT jboolean JNICALL Java_bench_Floor_registerTimedCallback(JNIEnv*, jclass) {
   return RegisterTimedCallback(SimEntry()) ? JNI_TRUE : JNI_FALSE;
@@ -96,7 +99,9 @@ JNIEXPORT void JNICALL Java_bench_Floor_useBridgeHandler(JNIEnv*, jclass, jint a
   SetEventTarget(reinterpret_cast<AenCallbackFn>(static_cast<uintptr_t>(static_cast<uint32_t>(address))));
 }
 
-JNIEXPORT void JNICALL Java_bench_Floor_useFloorHandler(JNIEnv*, jclass) { SetEventTarget(&FloorAenHandler); }
+JNIEXPORT void JNICALL Java_bench_Floor_useFloorHandler(JNIEnv*, jclass, jint instance) {
+  SetEventTarget(FloorAenHandler(instance));
+}
 
 JNIEXPORT void JNICALL Java_bench_Floor_resetEventSamples(JNIEnv*, jclass, jint capacity) {
   ResetEventSamples(static_cast<uint32_t>(capacity));

@@ -24,7 +24,7 @@ final class BenchSetup {
     final AtomicLong delivered = new AtomicLong();
 
     private Thread bridgeLoop;
-    private Thread floorLoop;
+    private final Thread[] floorLoops = new Thread[Floor.INSTANCES];
 
     static BenchSetup start() {
         BenchSetup setup = new BenchSetup();
@@ -54,7 +54,7 @@ final class BenchSetup {
     }
 
     /**
-     * Starts both callback loops (the bridge's and the floor's), learns the address of
+     * Starts the callback loops (the bridge's and each floor instance's), learns the address of
      * the bridge's AENHandler from a registration sent through the bridge, then points
      * the simulator at the bench's timing callback, which forwards to either handler.
      */
@@ -66,20 +66,26 @@ final class BenchSetup {
         require(aenHandler != 0, "the bridge planted no event callback");
 
         bridgeLoop = new Thread(() -> plugin.startCallbackThread(new byte[RECORD_LENGTH]), "bridge-callback-loop");
-        floorLoop = new Thread(() -> Floor.runCallbackLoop(plugin, new byte[RECORD_LENGTH]), "floor-callback-loop");
         bridgeLoop.setDaemon(true);
-        floorLoop.setDaemon(true);
         bridgeLoop.start();
-        floorLoop.start();
+        for (int i = 0; i < floorLoops.length; i++) {
+            final int instance = i;
+            floorLoops[i] = new Thread(() -> Floor.runCallbackLoop(instance, plugin, new byte[RECORD_LENGTH]),
+                    "floor-callback-loop-" + i);
+            floorLoops[i].setDaemon(true);
+            floorLoops[i].start();
+        }
         require(Floor.registerTimedCallback(), "the simulator refused the timing callback");
         return aenHandler;
     }
 
     void stopEvents() throws InterruptedException {
         QuorvanePlugin.stopCallbackThread();
-        Floor.stopCallbackLoop();
         bridgeLoop.join(10_000);
-        floorLoop.join(10_000);
+        for (int i = 0; i < floorLoops.length; i++) {
+            Floor.stopCallbackLoop(i);
+            floorLoops[i].join(10_000);
+        }
     }
 
     static void require(boolean condition, String message) {

@@ -49,7 +49,10 @@ final class EventBench {
                 .description("Rebuild progress on LD 2").build();
     }
 
-    /** The handlers behind the timing callback; FLOOR_AGAIN is the floor once more, to show the noise. */
+    /**
+     * The handlers behind the timing callback; FLOOR_AGAIN is the floor once more, with a loop
+     * thread of its own, to show the noise (thread placement included).
+     */
     enum Side { BRIDGE, FLOOR, FLOOR_AGAIN }
 
     Results run(int aenHandler) {
@@ -127,11 +130,12 @@ final class EventBench {
         return results;
     }
 
+    /** Points the timing callback at the side's handler; the second floor run has a floor instance of its own. */
     static void select(Side side, int aenHandler) {
-        if (side == Side.BRIDGE) {
-            Floor.useBridgeHandler(aenHandler);
-        } else {
-            Floor.useFloorHandler();
+        switch (side) {
+            case BRIDGE -> Floor.useBridgeHandler(aenHandler);
+            case FLOOR -> Floor.useFloorHandler(0);
+            case FLOOR_AGAIN -> Floor.useFloorHandler(1);
         }
     }
 

@@ -18,11 +18,14 @@ public final class Floor {
     /** Sends a packet straight to the simulated library (no trace, no prints); its status. */
     public static native int libraryCall(byte[] packet);
 
-    /** Parks the calling thread in the floor's event loop; events reach receiver.pluginCallback. */
-    public static native void runCallbackLoop(Object receiver, byte[] record);
+    /** Floor instances: two, each with a loop of its own, so the floor can be set against itself. */
+    public static final int INSTANCES = 2;
 
-    /** Ends the floor's event loop. */
-    public static native void stopCallbackLoop();
+    /** Parks the calling thread in one floor instance's event loop; events reach receiver.pluginCallback. */
+    public static native void runCallbackLoop(int instance, Object receiver, byte[] record);
+
+    /** Ends one floor instance's event loop. */
+    public static native void stopCallbackLoop(int instance);
 
     /** Makes the simulator report its events to the bench's timing callback. */
     public static native boolean registerTimedCallback();
@@ -30,8 +33,8 @@ public final class Floor {
     /** The timing callback forwards to the bridge's handler, found at this address. */
     public static native void useBridgeHandler(int aenHandlerAddress);
 
-    /** The timing callback forwards to the floor's handler. */
-    public static native void useFloorHandler();
+    /** The timing callback forwards to the handler of one floor instance. */
+    public static native void useFloorHandler(int instance);
 
     /** Drops the kept event samples and makes room for capacity more. */
     public static native void resetEventSamples(int capacity);

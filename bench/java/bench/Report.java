@@ -57,10 +57,12 @@ public final class Report {
                 + "; load average at the end " + get("machine.load") + "."
                 + ("1".equals(keys.get("machine.quick")) ? " **Quick pass: too short to mean anything.**" : ""));
         line("");
-        line("Every figure is the median over interleaved rounds (bridge and floor back to back, in alternating"
-                + " order); the range after it is the lowest and highest round. Ratios are taken per round, bridge"
-                + " over the floor run next to it, then the median. Absolute times on this shared machine are noise;"
-                + " the ratios are the result.");
+        line("Every figure is the median over interleaved rounds (in each round the bridge, the floor and the floor"
+                + " once more run back to back, in an order that changes from round to round); the range after it is"
+                + " the lowest and highest round. Ratios are taken per round, bridge over the floor run next to it,"
+                + " then the median; *floor/floor* is the same for the second floor run, and shows how much of a"
+                + " ratio is the noise of the machine. Absolute times on this shared machine are noise; the ratios"
+                + " are the result.");
         commands();
         events();
         costs();
@@ -135,7 +137,7 @@ public final class Report {
                 + "bridge's `AENHandler`, or the floor's: the same two appends, the same dump, the same 268-byte "
                 + "copy and the same `CallIntMethod` of `pluginCallback`, handed over through two spin-then-block "
                 + "`sem_t`), trace file on disk. Both callback loops stay parked; each round runs a batch for "
-                + "the bridge and a batch for the floor in every mode; " + integer("events.rounds") + " rounds. "
+                + "the bridge and two for the floor in every mode; " + integer("events.rounds") + " rounds. "
                 + "*sim*: the simulator reports one event at a time, each from a fresh thread of its own, the loop "
                 + "idle in between (" + integer("events.sim_events_per_round") + " per batch); *burst*: 64 events "
                 + "at once from 64 simulator threads, first entry to last return; *stream*: one native thread "
