@@ -12,23 +12,20 @@ constexpr char kTraceFile[] = "quorvanejnidebug.txt";
 constexpr size_t kBlock = 4;
 constexpr size_t kDataArea = 44;
 
-void Format(FloorTraceTexts* texts, int index, int length) {
-  texts->length[index] = length > 0 ? static_cast<size_t>(length) : 0;
+void KeepLength(FloorTraceTexts* texts, int index, int formatted) {
+  texts->length[index] = formatted > 0 ? static_cast<size_t>(formatted) : 0;
 }
 
 }  // namespace
 
 void PrepareFloorTraceTexts(FloorTraceTexts* texts, uint8_t cmdType, uint8_t cmd, uint32_t ctrlId) {
   // The bridge's own texts for a first-generation command, so the lengths match.
-  Format(texts, 0, std::snprintf(texts->text[0], sizeof texts->text[0], "Call sent to quorvane cmdtype %d cmd %d!!\n",
-                                 cmdType, cmd));
-  Format(texts, 1, std::snprintf(texts->text[1], sizeof texts->text[1],
-                                 "Inside the RouteProcessLibCommand with controller id: %d.\n",
-                                 static_cast<int32_t>(ctrlId)));
-  Format(texts, 2, std::snprintf(texts->text[2], sizeof texts->text[2], "The libType obtained is %d.\n",
-                                 static_cast<int>(ctrlId >> 24)));
-  Format(texts, 3, std::snprintf(texts->text[3], sizeof texts->text[3],
-                                 "Call Returned from quorvane cmdtype %x cmd %x!!\n", cmdType, cmd));
+  char (&t)[kFloorTraceTextCount][128] = texts->text;
+  KeepLength(texts, 0, std::snprintf(t[0], sizeof t[0], "Call sent to quorvane cmdtype %d cmd %d!!\n", cmdType, cmd));
+  KeepLength(texts, 1, std::snprintf(t[1], sizeof t[1], "Inside the RouteProcessLibCommand with controller id: %d.\n",
+                                     static_cast<int32_t>(ctrlId)));
+  KeepLength(texts, 2, std::snprintf(t[2], sizeof t[2], "The libType obtained is %d.\n", static_cast<int>(ctrlId >> 24)));
+  KeepLength(texts, 3, std::snprintf(t[3], sizeof t[3], "Call Returned from quorvane cmdtype %x cmd %x!!\n", cmdType, cmd));
 }
 
 void RunFloorCommand(uint8_t* packet, ProcessLibCommandFn entry, const FloorTraceTexts& texts) {

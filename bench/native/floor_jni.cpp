@@ -3,9 +3,11 @@
 // what the mandated work alone costs.
 #include <jni.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include "alloc_probe.h"
 #include "bench_Floor.h"
@@ -109,20 +111,23 @@ JNIEXPORT void JNICALL Java_bench_Floor_resetEventSamples(JNIEnv*, jclass, jint 
 
 JNIEXPORT jint JNICALL Java_bench_Floor_eventSamples(JNIEnv* env, jclass, jlongArray entryNs, jlongArray returnNs,
                                                      jintArray results, jintArray allocations) {
-  const uint32_t count = EventSampleCount();
   const jsize room = env->GetArrayLength(entryNs);
-  const jsize kept = static_cast<jsize>(count) < room ? static_cast<jsize>(count) : room;
+  const jsize kept = std::min(static_cast<jsize>(EventSampleCount()), room);
+  std::vector<jlong> entries(kept);
+  std::vector<jlong> returns(kept);
+  std::vector<jint> handlerResults(kept);
+  std::vector<jint> allocated(kept);
   const EventSample* samples = EventSamples();
   for (jsize i = 0; i < kept; ++i) {
-    const jlong entry = samples[i].entryNs;
-    const jlong done = samples[i].returnNs;
-    const jint result = samples[i].result;
-    const jint allocated = static_cast<jint>(samples[i].allocations);
-    env->SetLongArrayRegion(entryNs, i, 1, &entry);
-    env->SetLongArrayRegion(returnNs, i, 1, &done);
-    env->SetIntArrayRegion(results, i, 1, &result);
-    env->SetIntArrayRegion(allocations, i, 1, &allocated);
+    entries[i] = samples[i].entryNs;
+    returns[i] = samples[i].returnNs;
+    handlerResults[i] = samples[i].result;
+    allocated[i] = static_cast<jint>(samples[i].allocations);
   }
+  env->SetLongArrayRegion(entryNs, 0, kept, entries.data());
+  env->SetLongArrayRegion(returnNs, 0, kept, returns.data());
+  env->SetIntArrayRegion(results, 0, kept, handlerResults.data());
+  env->SetIntArrayRegion(allocations, 0, kept, allocated.data());
   return kept;
 }
 

@@ -172,12 +172,14 @@ final class CommandBench {
         BenchSetup.require(actual == expected, "trace file " + trace + " has " + actual + " bytes, expected " + expected);
     }
 
-    static List<String[]> parseDirectories(List<String> specs) {
+    /** "label=path" options as {label, absolute path}. */
+    static List<String[]> parseDirectories(List<String> options) {
         List<String[]> directories = new ArrayList<>();
-        for (String spec : specs) {
-            int equals = spec.indexOf('=');
-            BenchSetup.require(equals > 0, "a directory is given as label=path, not " + spec);
-            directories.add(new String[] {spec.substring(0, equals), Path.of(spec.substring(equals + 1)).toAbsolutePath().toString()});
+        for (String option : options) {
+            int equals = option.indexOf('=');
+            BenchSetup.require(equals > 0, "a directory is given as label=path, not " + option);
+            String path = Path.of(option.substring(equals + 1)).toAbsolutePath().toString();
+            directories.add(new String[] {option.substring(0, equals), path});
         }
         return directories;
     }

@@ -280,7 +280,10 @@ public final class Report {
         line("## C++ micro-benchmarks (Google Benchmark, trace file on tmpfs, median of the repetitions)");
         line("");
         line("Without the virtual machine. Paired benchmarks alternate a batch of the bridge's work with a batch of"
-                + " the floor's inside every iteration.");
+                + " the floor's inside every iteration. The rendezvous and hand-over benchmarks run two threads, and"
+                + " where the scheduler puts the partner (the same core complex or another, an idle CPU or a busy"
+                + " one) moves them by a factor of several from run to run: read them as orders of magnitude, and"
+                + " the JVM tables above for ratios.");
         line("");
         line("| benchmark | bridge ns | floor ns | bridge/floor | ns |");
         line("|---|---:|---:|---:|---:|");
