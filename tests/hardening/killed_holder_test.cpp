@@ -87,6 +87,10 @@ TEST_F(KilledHolder, LeavesNoStaleNamesBehind) {
     fflush(stdout);
     EXPECT_NE(::testing::internal::GetCapturedStdout().find("Some instance of quorvanejni already running...exiting\n"),
               std::string::npos);
+    {
+      StdoutSilenced quiet;
+      QuorvaneExit();  // the refused init loaded the libraries all the same
+    }
 
     EXPECT_EQ(holder.Kill(), SIGKILL);
     {

@@ -47,6 +47,7 @@ TEST_F(Lifecycle, ExitWhileTheLoopIsParkedThenStopThenStartAgain) {
   EXPECT_FALSE(loop.Returned()) << "exit leaves the loop parked";
   EXPECT_EQ(ledger.returnedOne.load(), ledger.reported.load()) << "every library thread came back before the unload";
   EXPECT_FALSE(QuorvaneInit()) << "the parked loop still holds the objects";
+  QuorvaneExit();  // the refused init loaded the libraries again
   loop.Stop();
   EXPECT_EQ(ledger.deliveredCount, ledger.reported.load()) << "nothing was lost while the loop ran";
   EXPECT_EQ(ledger.duplicates + ledger.corrupt, 0u);
@@ -57,6 +58,8 @@ TEST_F(Lifecycle, ExitWhileTheLoopIsParkedThenStopThenStartAgain) {
   ReportEvent(RegisteredCallback(2), ControllerOf(2), ledger);
   again.Stop();
   EXPECT_EQ(ledger.deliveredCount, ledger.reported.load());
+  EXPECT_TRUE(QuorvaneExit());
+  EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile)) << "one exit per successful load";
 }
 
 // One life of the bridge as the application leads it; odd cycles exit while

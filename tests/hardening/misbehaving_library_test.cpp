@@ -166,8 +166,8 @@ TEST_F(Misbehaving, ABlockedLibraryCallHoldsUpNothingElse) {
   {
     std::lock_guard<std::mutex> lock(gate.guard);
     gate.open = true;
+    gate.changed.notify_all();
   }
-  gate.changed.notify_all();
   blocked.join();
   EXPECT_EQ(blockedStatus.load(), 42);
   loop.Stop();

@@ -24,8 +24,8 @@ void DeliverAndHang(void*, const uint8_t*) {
   {
     std::lock_guard<std::mutex> lock(guard);
     deliveryEntered = true;
+    entered.notify_all();
   }
-  entered.notify_all();
   for (;;) ::pause();
 }
 

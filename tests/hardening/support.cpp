@@ -41,6 +41,9 @@ void HardeningTest::SetUp() {
   fs::create_directories(scratchDir_);
   fs::current_path(scratchDir_);
   ResetBridge();
+  // A refused quorvaneInit loads the libraries too; a test that does not exit
+  // after it leaves them loaded for the next one.
+  EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile)) << "an earlier test left a library loaded";
 }
 
 void HardeningTest::TearDown() {
@@ -66,10 +69,11 @@ Watchdog::Watchdog(std::chrono::seconds limit, std::string what)
 
 Watchdog::~Watchdog() {
   {
+    // Notified under the lock: DRD reports a signal without it as a race.
     std::lock_guard<std::mutex> lock(guard_);
     done_ = true;
+    disarmed_.notify_all();
   }
-  disarmed_.notify_all();
   thread_.join();
 }
 
