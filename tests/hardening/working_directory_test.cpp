@@ -1,7 +1,8 @@
 // The trace file cannot be written because the current directory is read-only
-// or has been removed: every trace text is dropped, and the bridge goes on
-// loading, routing, reporting and printing as usual. Each case runs in a child
-// process so that it can drop root's privileges, which ignore directory modes.
+// or has been removed, or the disk is full: every trace text is dropped, and
+// the bridge goes on loading, routing, reporting and printing as usual. Each
+// case runs in a child process so that it can drop root's privileges, which
+// ignore directory modes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -61,15 +62,35 @@ bool MakeUnwritable(const std::string& dir) {
 
 using WorkingDirectory = HardeningTest;
 
-TEST_F(WorkingDirectory, UnwritableOrRemovedDirectoryDropsTracesOnly) {
-  Watchdog watchdog(std::chrono::seconds(60), "UnwritableOrRemovedDirectoryDropsTracesOnly");
-  for (const bool removed : {false, true}) {
-    SCOPED_TRACE(removed ? "removed" : "unwritable");
-    const std::string dir = scratchDir_ + (removed ? "/removed" : "/read-only");
+enum class Loss { Unwritable, Removed, DiskFull };
+
+// Puts the child's current directory into the state; false when it cannot.
+bool LoseTheDirectory(Loss loss, const std::string& dir) {
+  switch (loss) {
+    case Loss::Unwritable:
+      return MakeUnwritable(dir);
+    case Loss::Removed:
+      return ::rmdir(dir.c_str()) == 0;
+    case Loss::DiskFull:
+      // Every write to /dev/full fails with ENOSPC, the open succeeds.
+      return ::symlink("/dev/full", "quorvanejnidebug.txt") == 0;
+  }
+  return false;
+}
+
+TEST_F(WorkingDirectory, UnwritableRemovedOrFullDirectoryDropsTracesOnly) {
+  Watchdog watchdog(std::chrono::seconds(60), "UnwritableRemovedOrFullDirectoryDropsTracesOnly");
+  const struct {
+    Loss loss;
+    const char* name;
+  } cases[] = {{Loss::Unwritable, "unwritable"}, {Loss::Removed, "removed"}, {Loss::DiskFull, "disk-full"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = scratchDir_ + "/" + c.name;
     fs::create_directory(dir);
     const ChildOutcome outcome = RunInChild([&] {
       if (::chdir(dir.c_str()) != 0) return 90;
-      if (removed ? ::rmdir(dir.c_str()) != 0 : !MakeUnwritable(dir)) return 91;
+      if (!LoseTheDirectory(c.loss, dir)) return 91;
       const int failures = UseTheBridge();
       // A later directory that can be written gets the texts again.
       if (::chdir("/tmp") != 0) return 92;
@@ -87,7 +108,7 @@ TEST_F(WorkingDirectory, UnwritableOrRemovedDirectoryDropsTracesOnly) {
         << outcome.stdoutText;
     EXPECT_NE(outcome.stdoutText.find("\nAfter calling quorvaneexit..return = 0\n"), std::string::npos);
     EXPECT_NE(outcome.stdoutText.find("AENCallBack: status 7\n"), std::string::npos);
-    if (!removed) {
+    if (c.loss == Loss::Unwritable) {
       EXPECT_FALSE(fs::exists(dir + "/quorvanejnidebug.txt"));
     }
   }
