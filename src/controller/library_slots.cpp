@@ -1,9 +1,8 @@
 #include "controller/library_slots.h"
 
-#include <cstdio>
-
 #include "controller/lib_command.h"
 #include "diag/debug_trace.h"
+#include "diag/trace_text.h"
 
 ControllerLibrarySlot irSlot;
 ControllerLibrarySlot ir2Slot;
@@ -49,20 +48,20 @@ bool LoadControllerLibraries() {
 int32_t RouteProcessLibCommand(uint8_t* block) {
   char text[kTraceTextBufferSize] = {};
   const uint32_t ctrlId = ControllerId(block);
-  std::snprintf(text, sizeof text, "Inside the RouteProcessLibCommand with controller id: %d.\n",
-                static_cast<int32_t>(ctrlId));
+  *PutText(PutDecimal(PutText(text, "Inside the RouteProcessLibCommand with controller id: "),
+                      static_cast<int32_t>(ctrlId)), ".\n") = '\0';
   DebugTrace(text);
   const uint8_t libType = LibTypeOf(ctrlId);
-  std::snprintf(text, sizeof text, "The libType obtained is %d.\n", libType);
+  *PutText(PutDecimal(PutText(text, "The libType obtained is "), libType), ".\n") = '\0';
   DebugTrace(text);
 
   if (libType == ir2_libType) {
     ProcessLibCommandFn entry = LoadedEntry(ir2Slot);
     if (entry == nullptr) return 0;
     DebugTrace("Inside the case ctrlIdPtr == ir2_libType.\n");
-    std::snprintf(text, sizeof text, "The command type is %d:\n", CommandType(block));
+    *PutText(PutDecimal(PutText(text, "The command type is "), CommandType(block)), ":\n") = '\0';
     DebugTrace(text);
-    std::snprintf(text, sizeof text, "The command is %d:\n", CommandCode(block));
+    *PutText(PutDecimal(PutText(text, "The command is "), CommandCode(block)), ":\n") = '\0';
     DebugTrace(text);
     return entry(block);
   }

@@ -65,13 +65,15 @@ void HandOver(const uint8_t* record) {
   platform::WaitForSyncObject(objects.eventMutex);
   lock.lock();
   const bool published = AcceptsEvents(phase);
-  if (published) {
-    pendingEvent = record;
-    platform::ReleaseSemaphoreByOne(objects.waitSemaphore);
-  }
+  if (published) pendingEvent = record;
   lock.unlock();
 
-  if (published) platform::WaitForSyncObject(objects.processedSemaphore);
+  // Released outside the guard, so the woken loop does not block on it; the
+  // objects stay open while this thread is counted in handlersInside.
+  if (published) {
+    platform::ReleaseSemaphoreByOne(objects.waitSemaphore);
+    platform::WaitForSyncObject(objects.processedSemaphore);
+  }
   platform::ReleaseSyncMutex(objects.eventMutex);
 
   lock.lock();
@@ -87,7 +89,11 @@ void DeliverPending(std::unique_lock<std::mutex>& lock, DeliverEventFn deliver, 
   if (deliver != nullptr) deliver(context, record);
   lock.lock();
   pendingEvent = nullptr;
-  platform::ReleaseSemaphoreByOne(handles.processedSemaphore);
+  // Only the loop closes the objects, so the handle stays valid unguarded.
+  const platform::SyncHandle processedSemaphore = handles.processedSemaphore;
+  lock.unlock();
+  platform::ReleaseSemaphoreByOne(processedSemaphore);
+  lock.lock();
 }
 
 // Ends the loop: the published event is still delivered, queued threads leave,

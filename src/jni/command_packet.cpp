@@ -5,6 +5,7 @@
 #include "controller/library_slots.h"
 #include "diag/console.h"
 #include "diag/debug_trace.h"
+#include "diag/trace_text.h"
 #include "events/aen_handover.h"
 
 using namespace command_packet;
@@ -81,14 +82,22 @@ void RunCommandPacket(uint8_t* packet) {
     StoreU32(packet + kDataArea + kPointerWordOffset, AddressWord(packet + kDataArea + kPointerRecordSize));
   }
 
-  char text[kTraceTextBufferSize] = {};
-  std::snprintf(text, sizeof text, "Call sent to quorvane cmdtype %d cmd %d!!\n", CommandType(block), CommandCode(block));
+  char text[kTraceTextBufferSize];
+  char* end = PutText(text, "Call sent to quorvane cmdtype ");
+  end = PutDecimal(end, CommandType(block));
+  end = PutText(end, " cmd ");
+  end = PutDecimal(end, CommandCode(block));
+  *PutText(end, "!!\n") = '\0';
   DebugTrace(text);
 
   StoreU32(packet + kStatusWord, static_cast<uint32_t>(RouteProcessLibCommand(block)));
 
   // What the library left in the block is what gets reported.
-  std::snprintf(text, sizeof text, "Call Returned from quorvane cmdtype %x cmd %x!!\n", CommandType(block), CommandCode(block));
+  end = PutText(text, "Call Returned from quorvane cmdtype ");
+  end = PutHex(end, CommandType(block));
+  end = PutText(end, " cmd ");
+  end = PutHex(end, CommandCode(block));
+  *PutText(end, "!!\n") = '\0';
   DebugTrace(text);
   ConsolePrint("\nAfter calling ProcessLibCommand..cmd = %d\ncmdType = %d\nreturn value = %d\n", CommandCode(block),
                CommandType(block), LoadS32(packet + kStatusWord));

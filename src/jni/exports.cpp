@@ -43,7 +43,7 @@ JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_processNativeCommand(JNIE
   if (elements == nullptr) return JNI_FALSE;  // the VM's exception is pending
 
   uint8_t* bytes = reinterpret_cast<uint8_t*>(elements);
-  char refusal[kTraceTextBufferSize] = {};
+  char refusal[kTraceTextBufferSize];
   if (CheckPacketLimits(bytes, static_cast<size_t>(length), refusal, sizeof refusal) != 0) {
     DebugTrace(refusal);
     env->ReleaseByteArrayElements(packet, elements, JNI_ABORT);
