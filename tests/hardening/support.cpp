@@ -32,7 +32,9 @@ void ResetBridge() {
 void HardeningTest::SetUp() {
   oldDir_ = fs::current_path().string();
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("scratch-") + info->test_suite_name() + "-" + info->name();
+  // The process id too: the same test may run in parallel under DRD and alone.
+  std::string name = std::string("scratch-") + info->test_suite_name() + "-" + info->name() + "-" +
+                     std::to_string(::getpid());
   for (char& c : name) {
     if (c == '/') c = '_';
   }
