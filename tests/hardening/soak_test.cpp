@@ -5,7 +5,7 @@
 // Loops are started before or after registration and stopped at random
 // moments, idle or in the middle of a delivery; every other life ends with
 // quorvaneExit while the loop is still parked. A watchdog aborts the run when
-// nothing moves for 30 s.
+// no event is delivered and no life ends for 30 s.
 //
 // Checked throughout: every AENHandler call returns 1; no record is delivered
 // twice or torn; one delivery at a time; in lives that exit while the loop is
@@ -109,8 +109,7 @@ void SendRandomCommand(std::mt19937& random) {
       break;
     }
   }
-  ++commandsSent;
-  ++progress;
+  ++commandsSent;  // not progress: commands go on when the hand-over is stuck
 }
 
 // Two Java threads sending commands for as long as they live.
@@ -178,7 +177,7 @@ bool AllTraceLinesWhole(const std::string& trace, std::string* bad) {
   return true;
 }
 
-// Aborts when neither events nor commands nor cycles move for `limit`.
+// Aborts when neither a delivery nor a whole life has happened for `limit`.
 class ProgressWatchdog {
  public:
   explicit ProgressWatchdog(std::chrono::seconds limit)
