@@ -101,6 +101,9 @@ TEST_F(KilledHolder, LeavesNoStaleNamesBehind) {
     EXPECT_EQ(second.Marker(), "refused") << "and the names protect the new holder in turn";
     EXPECT_EQ(second.Reap(), 1003);
     ResetBridge();
+    Holder third(mode);
+    EXPECT_EQ(third.Marker(), "held") << "once this instance has let go, a new process starts";
+    EXPECT_EQ(third.Kill(), SIGKILL);
     EXPECT_EQ(CountEntries(LockFolder()), 3u) << "one lock file per name, reused rather than piling up";
   }
 }
