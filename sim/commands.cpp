@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <new>
 
 #include "common/little_endian.h"
 #include "controller/lib_command.h"
@@ -26,10 +27,23 @@ struct LibraryState {
 };
 
 LibraryState& State() {
-  // Never freed: event threads may still run at process exit.
-  static LibraryState* const state = new LibraryState;
+  // Never destroyed, since event threads may still run at process exit; kept
+  // in the library's own storage, so nothing of it outlives an unload.
+  alignas(LibraryState) static unsigned char storage[sizeof(LibraryState)];
+  static LibraryState* const state = new (storage) LibraryState;
   return *state;
 }
+
+// When the library is unloaded (or the process ends), gives back what the
+// scenario holds on the heap; skipped if a thread still holds the state.
+struct ReleaseScenarioOnUnload {
+  ~ReleaseScenarioOnUnload() {
+    LibraryState& state = State();
+    if (!state.mutex.try_lock()) return;
+    state.config = GenerationConfig{};
+    state.mutex.unlock();
+  }
+} releaseScenarioOnUnload;
 
 // The fields of one LibCommand, read once through their offsets.
 struct Command {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "common/little_endian.h"
@@ -29,7 +30,10 @@ struct EventThreads {
 };
 
 EventThreads& State() {
-  static EventThreads* const state = new EventThreads;
+  // Never destroyed (threads may outlive the exit command at process exit);
+  // in the library's own storage, so an unload leaves nothing behind.
+  alignas(EventThreads) static unsigned char storage[sizeof(EventThreads)];
+  static EventThreads* const state = new (storage) EventThreads;
   return *state;
 }
 
