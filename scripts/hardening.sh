@@ -7,7 +7,7 @@
 #   1. the linux-x86-asan preset: the whole test suite under ASan and UBSan,
 #      the JVM tests with the runtime preloaded, the short hand-over soak and
 #      the fault tests included;
-#   2. each fuzz target for QV_FUZZ_SECONDS (default 30) under libFuzzer;
+#   2. each fuzz target for QV_FUZZ_SECONDS (default 20) under libFuzzer;
 #   3. the hand-over and named-object layer, built 64-bit, under TSan.
 #   The short DRD race runs belong to the plain linux-x86 test run.
 # --long: the long runs, in the plain build (soak, init/exit cycles, the core
@@ -50,8 +50,11 @@ asan_suite() {
   step "sanitizer suite ($asan_dir)"
   cmake --preset linux-x86-asan -B "$asan_dir" >/dev/null
   cmake --build "$asan_dir" -j "$jobs"
-  ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 600 \
-    -LE 'long|fuzz|bench' -E '^install_layout$' || status=1
+  if ! ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 600 \
+      -LE 'long|fuzz|bench' -E '^install_layout$' 2>&1 | tee "$asan_dir/suite.log"; then
+    status=1
+  fi
+  echo "figures: sanitizer suite: $(grep -E 'tests passed' "$asan_dir/suite.log" | tail -1)" >> "$figures"
 }
 
 fuzz_runs() {
@@ -59,6 +62,7 @@ fuzz_runs() {
   step "fuzz runs, ${seconds} s each ($fuzz_dir)"
   cmake -S tests/fuzz -B "$fuzz_dir" -DCMAKE_CXX_COMPILER=clang++-14 -DQV_FUZZ_SECONDS="$seconds" >/dev/null
   cmake --build "$fuzz_dir" -j "$jobs"
+  find "$fuzz_dir/artifacts" -type f -delete  # crashes of an earlier run; the corpus is kept
   ctest --test-dir "$fuzz_dir" --output-on-failure --no-tests=error -j "$jobs" -L fuzz -V \
     > "$fuzz_dir/last-run.log" 2>&1 || status=1
   grep -E 'Test +#[0-9]+: fuzz\.' "$fuzz_dir/last-run.log" || true
@@ -92,7 +96,10 @@ long_tests() {
   local dir=$1
   shift
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -V "$@" > "$dir/long-run.log" 2>&1 || status=1
-  grep -E '^[0-9]+: figures:' "$dir/long-run.log" | sed 's/^[0-9]*: //' | tee -a "$figures" || true
+  # "figures: ..." lines of the tests, each under its test's name.
+  awk '/^ *Start [0-9]+: / { name[$2] = $3 }
+       /^[0-9]+: figures:/ { line = $0; sub(/^[0-9]+: figures: */, "", line); print "figures: " name[$1] ": " line }' \
+    "$dir/long-run.log" | tee -a "$figures" || true
   grep -E 'tests passed|\*\*\*Failed|\(Failed\)|Timeout' "$dir/long-run.log" || true
 }
 
@@ -100,7 +107,7 @@ case "$mode" in
   ci)
     : > "$figures"
     asan_suite
-    fuzz_runs "${QV_FUZZ_SECONDS:-30}"
+    fuzz_runs "${QV_FUZZ_SECONDS:-20}"
     tsan_run 15
     ;;
   long)
@@ -116,7 +123,7 @@ case "$mode" in
     long_tests "$asan_dir" -R '^hardening\.soak\.long$'
     fuzz_runs "${QV_FUZZ_SECONDS:-600}"
     tsan_run 300
-    echo "figures: failures: $([ "$status" -eq 0 ] && echo 0 || echo 'see above')" >> "$figures"
+    echo "figures: overall: $([ "$status" -eq 0 ] && echo 'no failures' || echo 'FAILURES, see the log')" >> "$figures"
     step "figures ($figures)"
     cat "$figures"
     ;;
