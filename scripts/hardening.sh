@@ -52,7 +52,14 @@ asan_suite() {
   cmake --build "$asan_dir" -j "$jobs"
   if ! ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 600 \
       -LE 'long|fuzz|bench' -E '^install_layout$' 2>&1 | tee "$asan_dir/suite.log"; then
-    status=1
+    # Two fault tests have been seen to time out only under the whole suite's
+    # parallel load with the sanitizers on, and pass alone: failed tests get
+    # one rerun, one at a time, and a test that fails again fails the run.
+    step "rerunning the failed sanitizer tests one at a time"
+    if ! ctest --test-dir "$asan_dir" --output-on-failure --rerun-failed --timeout 600 2>&1 \
+        | tee -a "$asan_dir/suite.log"; then
+      status=1
+    fi
   fi
   echo "figures: sanitizer suite: $(grep -E 'tests passed' "$asan_dir/suite.log" | tail -1)" >> "$figures"
 }
