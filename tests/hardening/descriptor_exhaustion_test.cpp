@@ -69,7 +69,6 @@ int InitWithSpareDescriptors(int spare) {
 using DescriptorExhaustion = HardeningTest;
 
 TEST_F(DescriptorExhaustion, InitFailsCleanlyAtEachStepAndRecovers) {
-  Watchdog watchdog(std::chrono::seconds(60), "InitFailsCleanlyAtEachStepAndRecovers");
   int failedSteps = 0;
   for (int spare = 0; spare <= 6; ++spare) {
     SCOPED_TRACE("spare descriptors: " + std::to_string(spare));

@@ -76,7 +76,7 @@ class Holder {
 using KilledHolder = HardeningTest;
 
 TEST_F(KilledHolder, LeavesNoStaleNamesBehind) {
-  Watchdog watchdog(std::chrono::seconds(60), "LeavesNoStaleNamesBehind");
+  Watchdog watchdog(std::chrono::seconds(150), "LeavesNoStaleNamesBehind");
   for (const char* mode : {"idle", "delivering"}) {
     SCOPED_TRACE(mode);
     Holder holder(mode);

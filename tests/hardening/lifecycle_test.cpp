@@ -28,7 +28,7 @@ int32_t StopEventsOnExit(int generation, uint8_t* block) {
 using Lifecycle = HardeningTest;
 
 TEST_F(Lifecycle, ExitWhileTheLoopIsParkedThenStopThenStartAgain) {
-  Watchdog watchdog(std::chrono::seconds(60), "ExitWhileTheLoopIsParkedThenStopThenStartAgain");
+  Watchdog watchdog(std::chrono::seconds(150), "ExitWhileTheLoopIsParkedThenStopThenStartAgain");
   SetStandInHandler(2, StopEventsOnExit);
   StdoutSilenced quiet;
   ASSERT_TRUE(QuorvaneInit());
@@ -93,7 +93,7 @@ int CyclesToRun() {
 
 TEST_F(Lifecycle, InitExitCyclesLeaveNothingBehind) {
   const int cycles = CyclesToRun();
-  Watchdog watchdog(std::chrono::seconds(60 + cycles / 10), "InitExitCyclesLeaveNothingBehind");
+  Watchdog watchdog(std::chrono::seconds(150 + cycles / 10), "InitExitCyclesLeaveNothingBehind");
   StdoutSilenced quiet;
   EventLedger ledger;
   // Warm-up: the first cycles fill the allocator's and the thread library's

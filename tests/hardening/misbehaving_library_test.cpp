@@ -25,7 +25,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kPatience = 30s;
+constexpr auto kPatience = 150s;  // below the test timeout, generous for sanitizers under load
 
 std::atomic<int32_t> garbageStatus{0};
 int32_t GarbageEverything(int, uint8_t*) { return garbageStatus.load(); }

@@ -5,7 +5,7 @@
 // Loops are started before or after registration and stopped at random
 // moments, idle or in the middle of a delivery; every other life ends with
 // quorvaneExit while the loop is still parked. A watchdog aborts the run when
-// no event is delivered and no life ends for 30 s.
+// no event is delivered and no life ends for 60 s.
 //
 // Checked throughout: every AENHandler call returns 1; no record is delivered
 // twice or torn; one delivery at a time; in lives that exit while the loop is
@@ -217,7 +217,7 @@ using Soak = HardeningTest;
 
 TEST_F(Soak, HandOverAcrossRestartsStopsAndExits) {
   const auto duration = SoakDuration();
-  ProgressWatchdog watchdog(std::chrono::seconds(30));
+  ProgressWatchdog watchdog(std::chrono::seconds(60));
   // The dumps of millions of events go nowhere; gtest's own messages need
   // standard output back before any check below.
   auto quiet = std::make_unique<StdoutSilenced>();

@@ -146,7 +146,7 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-ChildProcess::ChildProcess(const std::function<int()>& body) {
+ChildProcess::ChildProcess(const std::function<int()>& body, std::chrono::seconds limit) {
   char path[] = "/tmp/qv-child-stdout-XXXXXX";
   const int out = ::mkstemp(path);
   if (out < 0) return;
@@ -154,6 +154,7 @@ ChildProcess::ChildProcess(const std::function<int()>& body) {
   std::fflush(nullptr);
   pid_ = ::fork();
   if (pid_ == 0) {
+    ::alarm(static_cast<unsigned>(limit.count()));
     ::dup2(out, STDOUT_FILENO);
     const int result = body();
     std::fflush(nullptr);

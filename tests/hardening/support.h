@@ -81,10 +81,13 @@ struct ChildOutcome {
 };
 
 // `body` in a forked child whose standard output is collected; the child's
-// exit code is body's result. Fork before starting threads of your own.
+// exit code is body's result, and SIGALRM ends a child still running after
+// `limit`. Fork while this process has no other thread: a child inherits the
+// locks other threads held at the fork (the dynamic loader's among them, which
+// a watchdog thread just starting may hold) and hangs on them.
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::function<int()>& body);
+  explicit ChildProcess(const std::function<int()>& body, std::chrono::seconds limit = std::chrono::seconds(120));
   ~ChildProcess();  // kills a child that was not waited for
   ChildOutcome Wait();
   ChildProcess(const ChildProcess&) = delete;

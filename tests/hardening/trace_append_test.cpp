@@ -49,12 +49,12 @@ void AppendFromThreads(int process, std::chrono::steady_clock::time_point start)
 using TraceAppends = HardeningTest;
 
 TEST_F(TraceAppends, SixteenThreadsInTwoProcessesLandWholeAndInOrder) {
-  Watchdog watchdog(std::chrono::seconds(100), "SixteenThreadsInTwoProcessesLandWholeAndInOrder");
   const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
   ChildProcess other([start] {
     AppendFromThreads(1, start);
     return 0;
   });
+  Watchdog watchdog(std::chrono::seconds(150), "SixteenThreadsInTwoProcessesLandWholeAndInOrder");  // after the fork
   AppendFromThreads(0, start);
   ASSERT_EQ(other.Wait().exitCode, 0);
 

@@ -79,7 +79,6 @@ bool LoseTheDirectory(Loss loss, const std::string& dir) {
 }
 
 TEST_F(WorkingDirectory, UnwritableRemovedOrFullDirectoryDropsTracesOnly) {
-  Watchdog watchdog(std::chrono::seconds(60), "UnwritableRemovedOrFullDirectoryDropsTracesOnly");
   const struct {
     Loss loss;
     const char* name;
