@@ -192,19 +192,36 @@ AenCallbackFn RegisteredCallback() {
   return state.callback;
 }
 
-int32_t ReportEvents(const Command& command) {
-  const AenCallbackFn callback = RegisteredCallback();
-  if (!callback) return control::kNoCallbackRegistered;
+// The callback and the records of a report command, or the status that
+// refuses it.
+int32_t ReadReport(const Command& command, AenCallbackFn* callback, std::vector<EventRecord>* records) {
+  *callback = RegisteredCallback();
+  if (!*callback) return control::kNoCallbackRegistered;
   if (command.Capacity() < 4) return control::kDataTooSmall;
-  const uint32_t threadCount = LoadU32(command.data);
-  if (threadCount < 1 || threadCount > control::kMaxReportThreads) return control::kBadThreadCount;
-  if (command.Capacity() < 4 + threadCount * event_record::kSize) return control::kDataTooSmall;
-  std::vector<EventRecord> records(threadCount);
-  for (uint32_t i = 0; i < threadCount; ++i) {
+  const uint32_t count = LoadU32(command.data);
+  if (count < 1 || count > control::kMaxReportThreads) return control::kBadThreadCount;
+  if (command.Capacity() < 4 + count * event_record::kSize) return control::kDataTooSmall;
+  records->resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* source = command.data + 4 + i * event_record::kSize;
-    std::copy(source, source + event_record::kSize, records[i].begin());
+    std::copy(source, source + event_record::kSize, (*records)[i].begin());
   }
+  return 0;
+}
+
+int32_t ReportEvents(const Command& command) {
+  AenCallbackFn callback;
+  std::vector<EventRecord> records;
+  if (const int32_t refused = ReadReport(command, &callback, &records)) return refused;
   return ReportEventsNow(callback, records) ? 0 : control::kThreadStartFailed;
+}
+
+int32_t ReportEventsHere(const Command& command) {
+  AenCallbackFn callback;
+  std::vector<EventRecord> records;
+  if (const int32_t refused = ReadReport(command, &callback, &records)) return refused;
+  for (EventRecord& record : records) ReportEventOnThisThread(callback, record);
+  return 0;
 }
 
 int32_t WaitForEvents(const Command& command) {
@@ -252,6 +269,7 @@ int32_t ProcessLibCommand(uint8_t* block) {
   if (command.cmdType == control::kCmdType) {
     switch (command.cmd) {
       case control::kReportEvents: return ReportEvents(command);
+      case control::kReportEventsHere: return ReportEventsHere(command);
       case control::kWaitForEventThreads: return WaitForEvents(command);
       case control::kQuery: return Query(command);
       default: break;

@@ -120,6 +120,8 @@ bool ReportEventsNow(AenCallbackFn callback, const std::vector<EventRecord>& rec
   return allStarted;
 }
 
+void ReportEventOnThisThread(AenCallbackFn callback, EventRecord& record) { CallCallback(callback, record); }
+
 bool WaitForEventThreads(uint32_t timeoutMs) {
   EventThreads& state = State();
   std::list<std::thread> finished;

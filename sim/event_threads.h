@@ -24,6 +24,9 @@ bool StartScheduledEvents(AenCallbackFn callback, std::vector<ScheduledEvent> ev
 // every thread could be started; those that were still report.
 bool ReportEventsNow(AenCallbackFn callback, const std::vector<EventRecord>& records);
 
+// Reports one record on the calling thread and counts it like the others.
+void ReportEventOnThisThread(AenCallbackFn callback, EventRecord& record);
+
 // True once no event thread runs; false when that takes longer than timeoutMs.
 bool WaitForEventThreads(uint32_t timeoutMs);
 

@@ -27,7 +27,13 @@ constexpr int32_t kTimedOut = 1;
 // at 12. Status 0.
 constexpr uint8_t kQuery = 3;
 
-// Statuses of kReportEvents.
+// Data as for kReportEvents. Reports the T records one after another on the
+// calling thread, inside the command, as a library that calls back before it
+// answers; status 0 once every callback has returned. The statuses are those
+// of kReportEvents (no thread is started, so never kThreadStartFailed).
+constexpr uint8_t kReportEventsHere = 4;
+
+// Statuses of kReportEvents and kReportEventsHere.
 constexpr int32_t kNoCallbackRegistered = -2;
 constexpr int32_t kDataTooSmall = -3;
 constexpr int32_t kBadThreadCount = -4;

@@ -1,6 +1,7 @@
 #include "controller/init_shutdown.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "controller/lib_command.h"
 #include "controller/library_slots.h"
@@ -10,9 +11,30 @@
 
 namespace {
 
-// Sends the initialisation command to one library; true when it reports at
-// least one controller. The count is read only after a status of 0.
-bool InitialiseLibrary(ProcessLibCommandFn entry, const char* resultFormat, const char* noControllersText) {
+// quorvaneInit and quorvaneExit run one at a time: the loader and the
+// unloader must not meet on a slot.
+std::mutex lifecycleGuard;
+
+constexpr char kLifecycleBusyInitText[] =
+    "quorvaneInit refused: called inside pluginCallback while quorvaneInit or quorvaneExit runs on another thread.\n";
+constexpr char kLifecycleBusyExitText[] =
+    "quorvaneExit refused: called inside pluginCallback while quorvaneInit or quorvaneExit runs on another thread.\n";
+
+// Takes lifecycleGuard; on the callback loop's thread only when it is free,
+// since a quorvaneExit that holds it may be waiting for this very loop to
+// deliver an event.
+std::unique_lock<std::mutex> EnterLifecycle() {
+  if (!OnCallbackLoopThread()) return std::unique_lock<std::mutex>(lifecycleGuard);
+  return std::unique_lock<std::mutex>(lifecycleGuard, std::try_to_lock);
+}
+
+// Sends the initialisation command to one library, if it is loaded; true when
+// it is not loaded or reports at least one controller. The count is read only
+// after a status of 0.
+bool InitialiseLibrary(ControllerLibrarySlot& slot, const char* resultFormat, const char* noControllersText) {
+  const LibraryCall call(slot);
+  if (call.entry() == nullptr) return true;
+  const ProcessLibCommandFn entry = call.entry();
   LibCommandBlock command;
   uint8_t reply[lib_command::kInitReplySize] = {};
   BuildBridgeCommand(command, lib_command::kCmdInit, reply, sizeof reply);
@@ -51,22 +73,21 @@ int CreateSyncObject(platform::SyncHandle* handle, int isMutex, const char* name
 }
 
 bool QuorvaneInit() {
+  const std::unique_lock<std::mutex> lifecycle = EnterLifecycle();
+  if (!lifecycle.owns_lock()) {
+    DebugTrace(kLifecycleBusyInitText);
+    return false;
+  }
   if (!LoadControllerLibraries()) {
     DebugTrace("Load library function returned false.\n");
     return false;
   }
 
   // A flag is cleared only when its library is loaded and finds no controller.
-  bool foundIR = true;
-  bool foundIR2 = true;
-  if (ProcessLibCommandFn entry = LoadedEntry(irSlot)) {
-    foundIR = InitialiseLibrary(entry, "Initialize library for IR1 returned: %d.\n",
-                                "No IR 1 controllers are found in the system!\n");
-  }
-  if (ProcessLibCommandFn entry = LoadedEntry(ir2Slot)) {
-    foundIR2 = InitialiseLibrary(entry, "Initialize library for IR2 returned: %d.\n",
-                                 "No IR 2 controllers are found in the system!\n");
-  }
+  const bool foundIR = InitialiseLibrary(irSlot, "Initialize library for IR1 returned: %d.\n",
+                                         "No IR 1 controllers are found in the system!\n");
+  const bool foundIR2 = InitialiseLibrary(ir2Slot, "Initialize library for IR2 returned: %d.\n",
+                                          "No IR 2 controllers are found in the system!\n");
   if (!foundIR && !foundIR2) return false;
 
   // The objects are created in a fixed order; when a later one fails, the
@@ -89,18 +110,36 @@ bool QuorvaneInit() {
   return true;
 }
 
+namespace {
+
+// The exit command to one library, if it is loaded; 1 when it is not.
+int32_t ExitLibrary(ControllerLibrarySlot& slot, LibCommandBlock& command) {
+  const LibraryCall call(slot);
+  return call.entry() != nullptr ? call.entry()(command.bytes) : 1;
+}
+
+}  // namespace
+
 bool QuorvaneExit() {
+  const std::unique_lock<std::mutex> lifecycle = EnterLifecycle();
+  if (!lifecycle.owns_lock()) {
+    DebugTrace(kLifecycleBusyExitText);
+    return false;
+  }
   ConsolePrint("\nBefore calling quorvaneexit..cmd = QV_EXIT_LIB\n");
+  // A library's exit command ends its event threads, so none of them may be
+  // left waiting for a delivery that cannot come.
+  BeginExitRelease();
   // One block for both libraries: the second gets it as the first left it.
   LibCommandBlock command;
   BuildBridgeCommand(command, lib_command::kCmdExit, nullptr, 0);
-
-  int32_t firstStatus = 1;
-  if (ProcessLibCommandFn entry = LoadedEntry(irSlot)) firstStatus = entry(command.bytes);
-  int32_t secondStatus = 1;
-  if (ProcessLibCommandFn entry = LoadedEntry(ir2Slot)) secondStatus = entry(command.bytes);
+  const int32_t firstStatus = ExitLibrary(irSlot, command);
+  const int32_t secondStatus = ExitLibrary(ir2Slot, command);
 
   ConsolePrint("\nAfter calling quorvaneexit..return = %ld\n", static_cast<long>(firstStatus));
   FreeControllerLibraries();
+  // With no loop running, nothing can reach the objects any more: closing
+  // them lets a later quorvaneInit of this process start afresh.
+  EndExitRelease();
   return firstStatus == 0 || secondStatus == 0;
 }

@@ -1,13 +1,23 @@
 // The two controller library slots and the router that picks one of them by
 // the top byte of a command's controller id.
 //
-// Ownership: the slots are written only by LoadControllerLibraries and
-// FreeControllerLibraries (on the Java thread in quorvaneInit/quorvaneExit)
-// and read by the router and the bridge's own commands on any Java thread.
-// The loaded flags are atomic so a reader never sees a flag set before the
-// entry pointer it guards. Keeping a library call apart from an unload that
-// Java overlaps with it is the application's business, as it has always been:
-// the command path takes no lock of its own.
+// A library is never unloaded, nor its slot refilled, while a thread is
+// inside one of its calls. Every call (router, version report, init and exit
+// commands) goes through a LibraryCall, which counts itself in the slot's
+// gate for the length of the call. The unloader closes the gate first and
+// then waits for the count to drain; a call that meets a closed gate behaves
+// as for a slot that is not loaded and never waits, so a command sent from
+// inside pluginCallback cannot deadlock against a quorvaneExit that waits for
+// the loop. (A reader-writer lock would: its waiting writer holds up new
+// readers.)
+//
+// Ownership:
+//   module   written only by the loader and the unloader, which quorvaneInit
+//            and quorvaneExit serialise; read by them alone.
+//   entry    atomic; stored by the loader before it opens the gate (release),
+//            read by a call after it has entered an open gate (acquire).
+//   gate     atomic; bit 31 closed (not loaded, or being unloaded), bit 30 an
+//            unloader waits for the drain, bits 0..29 calls inside.
 #pragma once
 
 #include <atomic>
@@ -19,24 +29,39 @@
 struct ControllerLibrarySlot {
   platform::ModuleHandle module = nullptr;
   std::atomic<ProcessLibCommandFn> entry{nullptr};
-  std::atomic<bool> loaded{false};
+  std::atomic<uint32_t> gate{kGateClosed};
+
+  static constexpr uint32_t kGateClosed = 0x80000000u;
+  static constexpr uint32_t kGateDraining = 0x40000000u;
+  static constexpr uint32_t kGateCallsMask = 0x3FFFFFFFu;
 };
 
 extern ControllerLibrarySlot irSlot;   // first generation, "quorvaneir"
 extern ControllerLibrarySlot ir2Slot;  // second generation, "quorvaneir-2"
 
-// The slots' fields under the names the rest of the bridge knows them by.
-inline platform::ModuleHandle& dllInstance = irSlot.module;
-inline platform::ModuleHandle& dllInstanceIR2 = ir2Slot.module;
-inline std::atomic<ProcessLibCommandFn>& pfnProcessLibCommand = irSlot.entry;
-inline std::atomic<ProcessLibCommandFn>& pfnProcessLibCommandIR2 = ir2Slot.entry;
-inline std::atomic<bool>& irLoaded = irSlot.loaded;
-inline std::atomic<bool>& ir2Loaded = ir2Slot.loaded;
-
 constexpr uint32_t kLibTypeMask = 0xFF000000u;
 constexpr uint8_t ir2_libType = 2;
 
 inline uint8_t LibTypeOf(uint32_t ctrlId) { return static_cast<uint8_t>((ctrlId & kLibTypeMask) >> 24); }
+
+// One call into a slot's library. While it lives, the library stays loaded;
+// entry() is null when the slot is not loaded or is being unloaded.
+class LibraryCall {
+ public:
+  explicit LibraryCall(ControllerLibrarySlot& slot);
+  ~LibraryCall();
+  LibraryCall(const LibraryCall&) = delete;
+  LibraryCall& operator=(const LibraryCall&) = delete;
+
+  ProcessLibCommandFn entry() const { return entry_; }
+
+ private:
+  ControllerLibrarySlot& slot_;
+  ProcessLibCommandFn entry_;
+};
+
+// True when the slot holds a loaded library (a snapshot).
+bool IsSlotLoaded(const ControllerLibrarySlot& slot);
 
 // Loads both library files and looks up their entry points; true when at
 // least one slot is loaded afterwards.
@@ -44,10 +69,11 @@ bool LoadControllerLibraries();
 // Hands one command block to the library chosen by its controller id; the
 // library's status, or 0 when that slot is not loaded.
 int32_t RouteProcessLibCommand(uint8_t* block);
-// Releases each loaded library and clears both flags.
+// Closes both slots, waits until no call is inside either library and no
+// library thread is inside the event callback, then releases each library
+// that was loaded.
 void FreeControllerLibraries();
 
-// The entry pointer of a loaded slot, or null; for the bridge's own commands.
-inline ProcessLibCommandFn LoadedEntry(const ControllerLibrarySlot& slot) {
-  return slot.loaded.load(std::memory_order_acquire) ? slot.entry.load(std::memory_order_relaxed) : nullptr;
-}
+// Fills a slot as the loader does (null entry: not loaded). Waits for calls
+// inside the slot's old library first when the library changes.
+void FillLibrarySlot(ControllerLibrarySlot& slot, platform::ModuleHandle module, ProcessLibCommandFn entry);

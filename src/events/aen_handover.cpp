@@ -4,7 +4,7 @@
 //
 // States (`phase`, guarded by `handoverGuard`):
 //   NoObjects   no objects are attached (before the first successful
-//               quorvaneInit, and after a loop has ended and closed them).
+//               quorvaneInit, and after a loop or quorvaneExit closed them).
 //               AENHandler dumps, traces and returns 1 without waiting.
 //   Queueing    objects attached, no loop yet. Events wait: the first
 //               publishes and waits for the processed semaphore, the others
@@ -16,18 +16,34 @@
 //               queued on the event mutex leave without waiting. Once no
 //               library thread is inside (`handlersInside` is 0) the loop
 //               closes the three objects in order and returns: NoObjects.
-// Transitions: AttachSyncObjects: NoObjects -> Queueing (clears the stop
-// request). RunCallbackLoop: Queueing -> Running -> Ending -> NoObjects; a
-// loop started in any other phase returns at once.
+// Beside the phase, `exitReleasing`: quorvaneExit runs while no loop can
+// deliver (Queueing, or quorvaneExit called inside pluginCallback). Nothing
+// is published then; the event already published is released (undelivered in
+// Queueing; counted as handled when it is the one pluginCallback is handling),
+// and queued and newly reported events leave at once, each with a trace line.
+// So the libraries' exit commands can end their event threads.
+// Transitions:
+//   AttachSyncObjects   NoObjects -> Queueing (clears the stop request).
+//   RunCallbackLoop     Queueing -> Running -> Ending -> NoObjects; started
+//                       in any other phase it traces why and returns.
+//   EndExitRelease      Queueing -> NoObjects (closes the objects), and ends
+//                       exitReleasing in every phase.
 //
 // Shared variables:
-//   phase, handles, handlersInside, pendingEvent   guarded by handoverGuard.
-//     pendingEvent is set by the library thread that holds the event mutex
-//     (publish) and read and cleared by the loop; publishing is checked
-//     against the phase under the guard, so nothing is published once the
-//     loop is ending and no event is left hanging.
+//   phase, handles, pendingEvent, deliveryHandledByExit, exitReleasing
+//     guarded by handoverGuard. pendingEvent points at the Publication on the
+//     stack of the library thread that holds the event mutex; it is set by
+//     that thread and cleared by whoever releases it (the loop after the
+//     delivery, or quorvaneExit). Publishing is checked against the phase and
+//     exitReleasing under the guard, so no event is left hanging.
+//   handlersInside   guarded by handoverGuard; library threads inside the
+//     hand-over proper (from the test of the phase to the release of the
+//     event mutex). Raised only while events are taken, so it drains once
+//     they are not. The objects are closed, and the libraries unloaded, only
+//     at 0: no library thread is then left waiting in AENHandler.
 //   stopRequested   atomic; set by RequestCallbackLoopStop, cleared only by
 //     AttachSyncObjects.
+//   onLoopThread   thread-local; true on the loop's thread while it runs.
 // Library threads never touch a JNIEnv: all JNI work happens in `deliver` on
 // the loop's own Java thread.
 #include "events/aen_handover.h"
@@ -43,53 +59,108 @@ namespace {
 
 enum class Phase { NoObjects, Queueing, Running, Ending };
 
-std::mutex handoverGuard;
-std::condition_variable handlersDrained;  // signalled when handlersInside drops to 0
+// One published event, on the stack of the library thread that waits for it.
+struct Publication {
+  explicit Publication(const uint8_t* published) : record(published) {}
+  const uint8_t* const record;
+  std::atomic<bool> releasedAtExit{false};  // set before its processed semaphore is released
+};
+
+enum class Outcome { Delivered, Left, ReleasedAtExit };
+
+// Never destroyed: library threads may still report while the process exits.
+std::mutex& handoverGuard = *new std::mutex;
+std::condition_variable& handlersLeft = *new std::condition_variable;  // handlersInside dropped to 0
 Phase phase = Phase::NoObjects;
 SyncObjectHandles handles;
+Publication* pendingEvent = nullptr;
+bool deliveryHandledByExit = false;
+bool exitReleasing = false;
 int handlersInside = 0;
-const uint8_t* pendingEvent = nullptr;
 std::atomic<bool> stopRequested{false};
+thread_local bool onLoopThread = false;
 
-bool AcceptsEvents(Phase p) { return p == Phase::Queueing || p == Phase::Running; }
+constexpr char kNullRecordText[] = "AEN not delivered: the library passed a null record.\n";
+constexpr char kReentrantText[] =
+    "AEN not delivered: reported on the callback loop's own thread, which cannot wait for itself.\n";
+constexpr char kReleasedAtExitText[] = "AEN not delivered: quorvaneExit released it, no callback loop could take it.\n";
+constexpr char kNoObjectsText[] =
+    "startCallbackThread returned at once: no synchronisation objects (quorvaneInit has not run, or they were closed).\n";
+constexpr char kLoopRunningText[] = "startCallbackThread returned at once: another callback loop is running.\n";
+constexpr char kStopRequestedText[] =
+    "startCallbackThread returned at once: stopCallbackThread was called before it.\n";
+
+bool TakesEvents() { return phase == Phase::Queueing || phase == Phase::Running; }
+
+void WaitForNoHandlers(std::unique_lock<std::mutex>& lock) {
+  handlersLeft.wait(lock, [] { return handlersInside == 0; });
+}
+
+// Called with the guard held, once no library thread is inside.
+void CloseObjects() {
+  platform::CloseSyncObject(handles.waitSemaphore);
+  platform::CloseSyncObject(handles.processedSemaphore);
+  platform::CloseSyncObject(handles.eventMutex);
+  handles = SyncObjectHandles{};
+  phase = Phase::NoObjects;
+}
 
 // Steps 3 to 7 of the handler: take the event mutex, publish, wait until the
 // loop has handled the record, let the next event through.
-void HandOver(const uint8_t* record) {
+Outcome HandOver(const uint8_t* record) {
   std::unique_lock<std::mutex> lock(handoverGuard);
-  if (!AcceptsEvents(phase)) return;
+  if (!TakesEvents()) return Outcome::Left;
+  if (exitReleasing) return Outcome::ReleasedAtExit;
+  // The objects stay open while this thread is counted in handlersInside.
   ++handlersInside;
   const SyncObjectHandles objects = handles;
   lock.unlock();
 
   platform::WaitForSyncObject(objects.eventMutex);
+  Publication publication(record);
   lock.lock();
-  const bool published = AcceptsEvents(phase);
-  if (published) pendingEvent = record;
+  Outcome outcome = Outcome::Delivered;
+  if (!TakesEvents()) {
+    outcome = Outcome::Left;
+  } else if (exitReleasing) {
+    outcome = Outcome::ReleasedAtExit;
+  } else {
+    pendingEvent = &publication;
+  }
   lock.unlock();
 
-  // Released outside the guard, so the woken loop does not block on it; the
-  // objects stay open while this thread is counted in handlersInside.
-  if (published) {
+  // Released outside the guard, so the woken loop does not block on it.
+  if (outcome == Outcome::Delivered) {
     platform::ReleaseSemaphoreByOne(objects.waitSemaphore);
     platform::WaitForSyncObject(objects.processedSemaphore);
+    if (publication.releasedAtExit.load()) outcome = Outcome::ReleasedAtExit;
   }
   platform::ReleaseSyncMutex(objects.eventMutex);
 
   lock.lock();
-  if (--handlersInside == 0) handlersDrained.notify_all();
+  if (--handlersInside == 0) handlersLeft.notify_all();
+  return outcome;
 }
 
 // Delivers the published event, if any, and releases its library thread.
 // Called with the guard held; drops it around the delivery.
 void DeliverPending(std::unique_lock<std::mutex>& lock, DeliverEventFn deliver, void* context) {
-  const uint8_t* record = pendingEvent;
-  if (record == nullptr) return;
+  Publication* publication = pendingEvent;
+  if (publication == nullptr) return;  // a wake that carried no event
+  deliveryHandledByExit = false;
   lock.unlock();
-  if (deliver != nullptr) deliver(context, record);
+  // The record is read before pluginCallback runs: once quorvaneExit inside
+  // it has let the library thread go, neither the record nor the
+  // publication exists any more.
+  if (deliver != nullptr) deliver(context, publication->record);
   lock.lock();
+  if (deliveryHandledByExit) {
+    deliveryHandledByExit = false;
+    return;
+  }
   pendingEvent = nullptr;
-  // Only the loop closes the objects, so the handle stays valid unguarded.
+  // Only the loop and quorvaneExit close the objects, so the handle stays
+  // valid unguarded.
   const platform::SyncHandle processedSemaphore = handles.processedSemaphore;
   lock.unlock();
   platform::ReleaseSemaphoreByOne(processedSemaphore);
@@ -101,12 +172,14 @@ void DeliverPending(std::unique_lock<std::mutex>& lock, DeliverEventFn deliver, 
 void EndLoop(std::unique_lock<std::mutex>& lock, DeliverEventFn deliver, void* context) {
   phase = Phase::Ending;
   DeliverPending(lock, deliver, context);
-  handlersDrained.wait(lock, [] { return handlersInside == 0; });
-  platform::CloseSyncObject(handles.waitSemaphore);
-  platform::CloseSyncObject(handles.processedSemaphore);
-  platform::CloseSyncObject(handles.eventMutex);
-  handles = SyncObjectHandles{};
-  phase = Phase::NoObjects;
+  WaitForNoHandlers(lock);
+  CloseObjects();
+}
+
+const char* LoopRefusal() {
+  if (phase == Phase::NoObjects) return kNoObjectsText;
+  if (phase != Phase::Queueing) return kLoopRunningText;
+  return nullptr;
 }
 
 }  // namespace
@@ -122,11 +195,22 @@ void AttachSyncObjects(const SyncObjectHandles& created) {
 }
 
 extern "C" int AENHandler(void* record) {
+  if (record == nullptr) {
+    DebugTrace(kNullRecordText);
+    return 1;
+  }
   DebugTrace("new AEN received!!\n");
   // The dump comes before the event mutex: an event that has to wait is
   // already on standard output.
-  AENCallBack(static_cast<const uint8_t*>(record));
-  HandOver(static_cast<const uint8_t*>(record));
+  const uint8_t* bytes = static_cast<const uint8_t*>(record);
+  AENCallBack(bytes);
+  if (onLoopThread) {
+    // Sent from inside pluginCallback: the loop that would deliver it is this
+    // very thread, held up in the delivery of the event before it.
+    DebugTrace(kReentrantText);
+  } else if (HandOver(bytes) == Outcome::ReleasedAtExit) {
+    DebugTrace(kReleasedAtExitText);
+  }
   DebugTrace("AEN function returned!!\n");
   return 1;
 }
@@ -134,9 +218,21 @@ extern "C" int AENHandler(void* record) {
 void RunCallbackLoop(DeliverEventFn deliver, void* context) {
   std::unique_lock<std::mutex> lock(handoverGuard);
   // One loop per process, and only over attached objects.
-  if (phase != Phase::Queueing) return;
+  if (const char* refusal = LoopRefusal()) {
+    lock.unlock();
+    DebugTrace(refusal);
+    return;
+  }
   phase = Phase::Running;
+  onLoopThread = true;
   const platform::SyncHandle waitSemaphore = handles.waitSemaphore;
+  if (stopRequested.load()) {
+    // It still ends as a loop does: an event already published is
+    // delivered and the objects are closed.
+    lock.unlock();
+    DebugTrace(kStopRequestedText);
+    lock.lock();
+  }
 
   while (!stopRequested.load()) {
     lock.unlock();
@@ -146,6 +242,7 @@ void RunCallbackLoop(DeliverEventFn deliver, void* context) {
     DeliverPending(lock, deliver, context);
   }
   EndLoop(lock, deliver, context);
+  onLoopThread = false;
 }
 
 void RequestCallbackLoopStop() {
@@ -153,4 +250,44 @@ void RequestCallbackLoopStop() {
   stopRequested.store(true);
   // Under the guard, so the release never meets a closed object.
   platform::ReleaseSemaphoreByOne(handles.waitSemaphore);
+}
+
+bool OnCallbackLoopThread() { return onLoopThread; }
+
+bool IsCallbackLoopRunning() {
+  std::lock_guard<std::mutex> lock(handoverGuard);
+  return phase == Phase::Running;
+}
+
+void BeginExitRelease() {
+  std::unique_lock<std::mutex> lock(handoverGuard);
+  const bool loopElsewhere = (phase == Phase::Running || phase == Phase::Ending) && !onLoopThread;
+  if (phase == Phase::NoObjects || loopElsewhere) return;  // nothing waits, or a loop delivers
+  exitReleasing = true;
+  Publication* publication = pendingEvent;
+  if (publication == nullptr) return;
+  pendingEvent = nullptr;
+  if (onLoopThread) {
+    deliveryHandledByExit = true;  // pluginCallback is handling it right now
+  } else {
+    publication->releasedAtExit.store(true);
+  }
+  const platform::SyncHandle processedSemaphore = handles.processedSemaphore;
+  lock.unlock();
+  platform::ReleaseSemaphoreByOne(processedSemaphore);
+}
+
+void WaitUntilNoEventHandlerInside() {
+  std::unique_lock<std::mutex> lock(handoverGuard);
+  WaitForNoHandlers(lock);
+}
+
+void EndExitRelease() {
+  std::unique_lock<std::mutex> lock(handoverGuard);
+  if (phase == Phase::Queueing) {
+    // Still releasing while it waits, so every thread inside leaves.
+    WaitForNoHandlers(lock);
+    CloseObjects();
+  }
+  exitReleasing = false;
 }

@@ -20,7 +20,7 @@ void AttachSyncObjects(const SyncObjectHandles& created);
 
 // The event callback that the bridge plants in the registration record; called
 // by a controller library on a thread of its own. Returns 1 once Java has
-// handled the event, or at once when no loop can take it any more.
+// handled the event, or at once when no loop can take it.
 extern "C" int AENHandler(void* record);
 
 // Delivers one record to Java on the loop's thread. The record is valid only
@@ -28,8 +28,27 @@ extern "C" int AENHandler(void* record);
 using DeliverEventFn = void (*)(void* context, const uint8_t* record);
 
 // Runs the callback loop on the calling thread until a stop request. With a
-// null `deliver`, each event's library thread is released undelivered.
+// null `deliver`, each event's library thread is released undelivered. A loop
+// that cannot run (no objects, another loop running, stop already requested)
+// leaves one trace line saying why and returns.
 void RunCallbackLoop(DeliverEventFn deliver, void* context);
 
 // Asks the loop to end and returns at once.
 void RequestCallbackLoopStop();
+
+// True on the thread that runs the callback loop (also inside pluginCallback).
+bool OnCallbackLoopThread();
+// True while a loop runs and takes events (a snapshot, for tests).
+bool IsCallbackLoopRunning();
+
+// quorvaneExit's side. Before the exit commands: when no loop can deliver
+// (none runs, or quorvaneExit was called inside pluginCallback), every
+// waiting event is released undelivered, and so is every event reported
+// until EndExitRelease. The event being delivered on the calling loop thread
+// counts as handled and its library thread goes on.
+void BeginExitRelease();
+// Waits until no library thread is inside AENHandler.
+void WaitUntilNoEventHandlerInside();
+// After the unload: events are handed over again; when no loop runs, the
+// three objects are closed, since no library thread can reach them any more.
+void EndExitRelease();

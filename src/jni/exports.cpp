@@ -2,9 +2,6 @@
 // their QuorvanePlugin twins, so both classes share all of the bridge's state.
 #include <jni.h>
 
-#include <mutex>
-#include <vector>
-
 #include "controller/init_shutdown.h"
 #include "diag/debug_trace.h"
 #include "jni/callback_thread.h"
@@ -12,15 +9,6 @@
 #include "jni/version_report.h"
 #include "plugins_QuorvaneIRPlugin.h"
 #include "plugins_QuorvanePlugin.h"
-
-namespace {
-
-// One report buffer per process; the guard keeps overlapping calls from
-// building in it at the same time.
-std::mutex versionTextGuard;
-char versionText[kVersionTextSize];
-
-}  // namespace
 
 JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneInit(JNIEnv*, jobject) {
   return QuorvaneInit() ? JNI_TRUE : JNI_FALSE;
@@ -55,7 +43,10 @@ JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_processNativeCommand(JNIE
 }
 
 JNIEXPORT jstring JNICALL Java_plugins_QuorvanePlugin_getVersion(JNIEnv* env, jclass) {
-  std::lock_guard<std::mutex> lock(versionTextGuard);
+  // A buffer per call instead of one per process behind a lock: a lock held
+  // across the library calls would let a getVersion inside pluginCallback
+  // wait for a thread whose library waits for that same delivery.
+  char versionText[kVersionTextSize];
   BuildVersionReport(versionText);
   return env->NewStringUTF(versionText);
 }

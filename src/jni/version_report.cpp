@@ -19,18 +19,23 @@ struct VersionTexts {
   char text8[9] = {};
 };
 
-// Sends the version command; true on status 0, with the reply's texts.
-bool QueryVersion(ProcessLibCommandFn entry, VersionTexts* texts) {
+enum class Query { NotLoaded, Failed, Answered };
+
+// Sends the version command to a loaded library; Answered on status 0, with
+// the reply's texts.
+Query QueryVersion(ControllerLibrarySlot& slot, VersionTexts* texts) {
+  const LibraryCall call(slot);
+  if (call.entry() == nullptr) return Query::NotLoaded;
   LibCommandBlock command;
   uint8_t reply[lib_command::kVersionReplySize] = {};
   BuildBridgeCommand(command, lib_command::kCmdVersion, reply, sizeof reply);
-  if (entry(command.bytes) != 0) {
+  if (call.entry()(command.bytes) != 0) {
     DebugTrace("Get version call failed.\n");
-    return false;
+    return Query::Failed;
   }
   std::memcpy(texts->text4, reply, 4);
   std::memcpy(texts->text8, reply + 4, 8);
-  return true;
+  return Query::Answered;
 }
 
 }  // namespace
@@ -39,8 +44,9 @@ void BuildVersionReport(char* versionText) {
   versionText[0] = '\0';
   VersionTexts texts;
 
-  if (ProcessLibCommandFn entry = LoadedEntry(irSlot)) {
-    if (!QueryVersion(entry, &texts)) {
+  const Query first = QueryVersion(irSlot, &texts);
+  if (first != Query::NotLoaded) {
+    if (first == Query::Failed) {
       std::snprintf(versionText, kVersionTextSize, "%s %s Version: Failed to Get the version of the quorvaneIR.",
                     BRIDGE_VERSION, kIrName);
       return;  // the second library is not asked
@@ -50,9 +56,10 @@ void BuildVersionReport(char* versionText) {
     DebugTrace(versionText);
   }
 
-  if (ProcessLibCommandFn entry = LoadedEntry(ir2Slot)) {
-    texts = VersionTexts{};
-    const bool answered = QueryVersion(entry, &texts);
+  texts = VersionTexts{};
+  const Query second = QueryVersion(ir2Slot, &texts);
+  if (second != Query::NotLoaded) {
+    const bool answered = second == Query::Answered;
     const size_t used = std::strlen(versionText);
     if (!answered && used > 0) {
       std::snprintf(versionText + used, kVersionTextSize - used, "%s",

@@ -7,5 +7,5 @@ constexpr const char BRIDGE_VERSION[] = "1.14";
 constexpr size_t kVersionTextSize = 300;
 
 // Builds the report into `versionText` (kVersionTextSize bytes), asking each
-// loaded library with the version command. The caller serialises calls.
+// loaded library with the version command. Keeps no state: calls may overlap.
 void BuildVersionReport(char* versionText);

@@ -66,9 +66,9 @@ class Handover : public CoreTest {
   }
   void TearDown() override {
     StopLoop();
-    // Objects still attached with no loop: a stopped loop closes them.
-    RequestCallbackLoopStop();
-    RunCallbackLoop(nullptr, nullptr);
+    // Objects still attached with no loop: quorvaneExit's release closes them.
+    BeginExitRelease();
+    EndExitRelease();
     CoreTest::TearDown();
   }
   void Attach() {
@@ -82,6 +82,7 @@ class Handover : public CoreTest {
     loop_ = std::async(std::launch::async, [&d, withDelivery] {
       RunCallbackLoop(withDelivery ? Deliver : nullptr, &d);
     });
+    while (!IsCallbackLoopRunning() && loop_.wait_for(0s) != std::future_status::ready) std::this_thread::yield();
   }
   void StopLoop() {
     if (!loop_.valid()) return;
@@ -182,11 +183,12 @@ TEST_F(Handover, EventsAfterTheLoopEndedReturnWithoutWaiting) {
   Deliveries d;
   StartLoop(d);
   StopLoop();
+  const size_t before = Trace().size();  // the loop may have met the stop before it started
   auto late = Report(5);
   ASSERT_EQ(late.wait_for(kPatience), std::future_status::ready);
   EXPECT_EQ(late.get(), 1);
   EXPECT_TRUE(d.sequences.empty());
-  EXPECT_EQ(Trace(), "new AEN received!!\nAEN function returned!!\n");
+  EXPECT_EQ(Trace().substr(before), "new AEN received!!\nAEN function returned!!\n");
 }
 
 TEST_F(Handover, StopBeforeStartEndsTheLoopAndReleasesQueuedEvents) {
@@ -268,6 +270,176 @@ TEST_F(Handover, StressStopAndRestart) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an event was delivered twice";
   EXPECT_GT(sorted.size(), 0u);
+}
+
+// ---- quorvaneExit and events that no loop can take
+
+constexpr char kReleasedAtExit[] = "AEN not delivered: quorvaneExit released it, no callback loop could take it.\n";
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
+// The library threads of one test, as a library's exit command sees them: it
+// joins them, so quorvaneExit hangs unless each can leave AENHandler.
+std::vector<std::shared_future<int>> eventThreads;
+bool exitJoinedEveryThread = false;
+
+int32_t ExitJoiningEventThreads(void*) {
+  exitJoinedEveryThread = true;
+  for (const std::shared_future<int>& thread : eventThreads) {
+    exitJoinedEveryThread = thread.wait_for(kPatience) == std::future_status::ready && exitJoinedEveryThread;
+  }
+  return 0;
+}
+
+class ExitRelease : public Handover {
+ protected:
+  void SetUp() override {
+    Handover::SetUp();
+    eventThreads.clear();
+    exitJoinedEveryThread = false;
+    PlantEntry(1, ExitJoiningEventThreads);
+  }
+  void Reported(uint32_t sequence) { eventThreads.push_back(Report(sequence).share()); }
+  bool Exit() {
+    ::testing::internal::CaptureStdout();
+    const bool result = QuorvaneExit();
+    fflush(stdout);
+    ::testing::internal::GetCapturedStdout();
+    return result;
+  }
+};
+
+TEST_F(ExitRelease, WithoutALoopEveryWaitingEventIsReleasedAndTheObjectsClosed) {
+  // One event published and waiting for its delivery, two queued behind it.
+  for (uint32_t sequence = 1; sequence <= 3; ++sequence) Reported(sequence);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(Exit());
+  EXPECT_TRUE(exitJoinedEveryThread) << "a library thread was still waiting when the exit command ran";
+  for (auto& thread : eventThreads) EXPECT_EQ(thread.get(), 1);
+  const std::string trace = Trace();
+  EXPECT_EQ(Count(trace, "new AEN received!!\n"), 3u);
+  EXPECT_EQ(Count(trace, kReleasedAtExit), 3u);
+  EXPECT_EQ(Count(trace, "AEN function returned!!\n"), 3u);
+  EXPECT_TRUE(NamesAreFree()) << "with no loop, quorvaneExit closes the objects";
+}
+
+// pluginCallback that calls quorvaneExit on its first event, once the test has
+// queued more events behind it.
+struct ExitInside {
+  std::promise<void> entered;
+  std::shared_future<void> go;
+  std::promise<void> done;
+  std::vector<uint32_t> sequences;
+  bool exitResult = false;
+  bool deliveredThreadReleased = false;
+};
+
+void DeliverAndExit(void* context, const uint8_t* record) {
+  auto& e = *static_cast<ExitInside*>(context);
+  e.sequences.push_back(LoadU32(record + 12));
+  if (e.sequences.size() > 1) return;
+  e.entered.set_value();
+  e.go.wait();
+  e.exitResult = QuorvaneExit();
+  // The event being handled counts as handled: its thread has left already.
+  e.deliveredThreadReleased = eventThreads[0].wait_for(kPatience) == std::future_status::ready;
+  e.done.set_value();
+}
+
+TEST_F(ExitRelease, InsidePluginCallbackTheDeliveryCountsAsHandledAndTheQueueIsReleased) {
+  ExitInside e;
+  std::promise<void> go;
+  e.go = go.get_future().share();
+  loop_ = std::async(std::launch::async, [&e] { RunCallbackLoop(DeliverAndExit, &e); });
+  Reported(1);
+  ASSERT_EQ(e.entered.get_future().wait_for(kPatience), std::future_status::ready);
+  Reported(2);
+  Reported(3);
+  std::this_thread::sleep_for(50ms);
+  go.set_value();
+  ASSERT_EQ(e.done.get_future().wait_for(kPatience), std::future_status::ready);
+  for (auto& thread : eventThreads) ASSERT_EQ(thread.wait_for(kPatience), std::future_status::ready);
+  EXPECT_TRUE(e.exitResult);
+  EXPECT_TRUE(exitJoinedEveryThread);
+  EXPECT_TRUE(e.deliveredThreadReleased);
+  EXPECT_EQ(e.sequences, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(Count(Trace(), kReleasedAtExit), 2u) << "the two queued events, not the one handled";
+  EXPECT_FALSE(NamesAreFree()) << "the loop goes on and closes the objects at its stop";
+  StopLoop();
+  EXPECT_TRUE(NamesAreFree());
+}
+
+TEST_F(ExitRelease, WithALoopOnAnotherThreadEventsAreDeliveredNotReleased) {
+  Deliveries d;
+  d.hold = 50ms;  // the exit command comes while the deliveries go on
+  StartLoop(d);
+  std::this_thread::sleep_for(20ms);
+  Reported(1);
+  Reported(2);
+  EXPECT_TRUE(Exit());
+  EXPECT_TRUE(exitJoinedEveryThread);
+  std::sort(d.sequences.begin(), d.sequences.end());
+  EXPECT_EQ(d.sequences, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(Count(Trace(), kReleasedAtExit), 0u);
+  StopLoop();
+}
+
+// ---- events the loop's own thread reports, and null records
+
+void DeliverAndReportAgain(void* context, const uint8_t* record) {
+  Deliver(context, record);
+  // A library that calls back inside a command that pluginCallback sent.
+  std::vector<uint8_t> inner = Record(100);
+  static_cast<Deliveries*>(context)->maxInside.store(AENHandler(inner.data()) == 1 ? 1 : -1);
+}
+
+TEST_F(Handover, AnEventReportedOnTheLoopThreadIsDumpedAndReturnedUndelivered) {
+  Deliveries d;
+  ::testing::internal::CaptureStdout();
+  loop_ = std::async(std::launch::async, [&d] { RunCallbackLoop(DeliverAndReportAgain, &d); });
+  auto outer = Report(1);
+  ASSERT_EQ(outer.wait_for(kPatience), std::future_status::ready);
+  StopLoop();
+  fflush(stdout);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "AENCallBack: status 7\nAENCallBack: status 7\n");
+  EXPECT_EQ(d.sequences, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(d.maxInside.load(), 1) << "the inner AENHandler returned 1";
+  EXPECT_EQ(Trace(),
+            "new AEN received!!\nnew AEN received!!\n"
+            "AEN not delivered: reported on the callback loop's own thread, which cannot wait for itself.\n"
+            "AEN function returned!!\nAEN function returned!!\n");
+}
+
+TEST_F(Handover, ANullRecordLeavesOneTraceLineAndNoDump) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(AENHandler(nullptr), 1);
+  fflush(stdout);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Trace(), "AEN not delivered: the library passed a null record.\n");
+}
+
+// ---- a start that runs no loop says why
+
+TEST_F(Handover, EveryStartThatRunsNoLoopLeavesItsReason) {
+  RequestCallbackLoopStop();
+  RunCallbackLoop(nullptr, nullptr);  // ends as a loop does: the objects are closed
+  EXPECT_TRUE(NamesAreFree());
+  RunCallbackLoop(nullptr, nullptr);
+  Attach();
+  Deliveries d;
+  StartLoop(d);
+  std::this_thread::sleep_for(20ms);
+  RunCallbackLoop(nullptr, nullptr);
+  StopLoop();
+  EXPECT_EQ(Trace(),
+            "startCallbackThread returned at once: stopCallbackThread was called before it.\n"
+            "startCallbackThread returned at once: no synchronisation objects (quorvaneInit has not run, or they "
+            "were closed).\n"
+            "startCallbackThread returned at once: another callback loop is running.\n");
 }
 
 }  // namespace

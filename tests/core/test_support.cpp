@@ -10,10 +10,7 @@
 namespace fs = std::filesystem;
 
 void PlantEntry(int generation, ProcessLibCommandFn entry) {
-  ControllerLibrarySlot& slot = generation == 2 ? ir2Slot : irSlot;
-  slot.module = nullptr;
-  slot.entry.store(entry);
-  slot.loaded.store(entry != nullptr);
+  FillLibrarySlot(generation == 2 ? ir2Slot : irSlot, nullptr, entry);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -83,7 +83,10 @@ CallbackLoopThread::CallbackLoopThread(DeliverEventFn deliver, void* context)
     : thread_([this, deliver, context] {
         RunCallbackLoop(deliver, context);
         returned_.store(true);
-      }) {}
+      }) {
+  // Parked, as the application's loop thread is before anything else happens.
+  while (!IsCallbackLoopRunning() && !returned_.load()) std::this_thread::yield();
+}
 
 CallbackLoopThread::~CallbackLoopThread() { Stop(); }
 

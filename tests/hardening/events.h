@@ -56,7 +56,8 @@ class EventReporters {
   std::vector<std::thread> threads_;
 };
 
-// The Java thread parked in startCallbackThread.
+// The Java thread parked in startCallbackThread; constructed once the loop
+// runs (or has returned at once).
 class CallbackLoopThread {
  public:
   CallbackLoopThread(DeliverEventFn deliver, void* context);

@@ -1,7 +1,8 @@
 // The hand-over soak: for QV_SOAK_SECONDS (default 10) the bridge runs whole
 // lives over and over, as the application leads them, while library threads
 // of both generations report events without pause, two Java threads send
-// commands and version queries, and pluginCallback itself sends commands.
+// commands and version queries right through init and exit, and
+// pluginCallback itself sends commands.
 // Loops are started before or after registration and stopped at random
 // moments, idle or in the middle of a delivery; every other life ends with
 // quorvaneExit while the loop is still parked. A watchdog aborts the run when
@@ -21,7 +22,6 @@
 #include <mutex>
 #include <random>
 #include <regex>
-#include <shared_mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -68,10 +68,10 @@ int32_t SoakLibrary(int generation, uint8_t* block) {
   return status;
 }
 
-// Commands may not overlap the loading and unloading of the libraries: the
-// application keeps them apart, as the bridge leaves that to it.
-std::shared_mutex commandsVersusLoading;
-std::mutex versionTextGuard;  // what the JNI layer holds around the report
+// Commands, version reports and pluginCallback's own commands overlap the
+// loading and unloading of the libraries freely: the bridge keeps each call
+// apart from the unloading of its library, and a call into an unloaded
+// stand-in library would crash the run.
 std::atomic<uint64_t> commandsSent{0};
 
 void SendRandomCommand(std::mt19937& random) {
@@ -86,7 +86,6 @@ void SendRandomCommand(std::mt19937& random) {
       break;
     }
     case 1: {
-      std::lock_guard<std::mutex> lock(versionTextGuard);
       char report[kVersionTextSize];
       BuildVersionReport(report);
       break;
@@ -120,12 +119,8 @@ class CommandThreads {
       threads_.emplace_back([this, seed] {
         std::mt19937 random(seed);
         while (running_.load()) {
-          {
-            std::shared_lock<std::shared_mutex> lock(commandsVersusLoading);
-            SendRandomCommand(random);
-          }
-          // Paced like an application; back to back they would starve the
-          // loading lock, which prefers readers.
+          SendRandomCommand(random);
+          // Paced like an application.
           std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
         }
       });
@@ -141,16 +136,13 @@ class CommandThreads {
   std::vector<std::thread> threads_;
 };
 
-// pluginCallback that sometimes sends a command itself. It must not wait for
-// the loading lock: quorvaneExit, holding it, may be waiting for a library
-// thread whose event this very delivery is.
+// pluginCallback that sometimes sends a command itself, also while
+// quorvaneExit waits for this very delivery.
 void DeliverAndSometimesCommand(void* context, const uint8_t* record) {
   DeliverToLedger(context, record);
   ++progress;
   thread_local std::mt19937 random(std::random_device{}());
-  if (random() % 16 != 0) return;
-  std::shared_lock<std::shared_mutex> lock(commandsVersusLoading, std::try_to_lock);
-  if (lock.owns_lock()) SendRandomCommand(random);
+  if (random() % 16 == 0) SendRandomCommand(random);
 }
 
 // Whole lines of the bridge's own texts only. The version text has no line
@@ -164,7 +156,9 @@ bool AllTraceLinesWhole(const std::string& trace, std::string* bad) {
       "Inside the RouteProcessLibCommand with controller id: -?[0-9]+\\.|The libType obtained is [0-9]+\\.|"
       "Inside the case ctrlIdPtr == ir2_libType\\.|The command type is [0-9]+:|The command is [0-9]+:|"
       "Call sent to quorvane cmdtype [0-9]+ cmd [0-9]+!!|Call Returned from quorvane cmdtype [0-9a-f]+ cmd [0-9a-f]+!!|"
-      "new AEN received!!|AEN function returned!!)?");
+      "new AEN received!!|AEN function returned!!|"
+      "AEN not delivered: quorvaneExit released it, no callback loop could take it\\.|"
+      "startCallbackThread returned at once: stopCallbackThread was called before it\\.)?");
   // Up to the last line end only: the line after it may still be arriving.
   std::istringstream lines(trace.substr(0, trace.rfind('\n') + 1));
   std::string text;
@@ -234,12 +228,9 @@ TEST_F(Soak, HandOverAcrossRestartsStopsAndExits) {
   const auto start = Clock::now();
   while (Clock::now() - start < duration && broken.empty()) {
     phase = "init";
-    {
-      std::unique_lock<std::shared_mutex> loading(commandsVersusLoading);
-      if (!QuorvaneInit()) {
-        broken = "quorvaneInit refused in life " + std::to_string(cycles);
-        break;
-      }
+    if (!QuorvaneInit()) {
+      broken = "quorvaneInit refused in life " + std::to_string(cycles);
+      break;
     }
     // No library thread runs between lives, so this is exact.
     const uint64_t undeliveredBefore = Undelivered();
@@ -248,7 +239,6 @@ TEST_F(Soak, HandOverAcrossRestartsStopsAndExits) {
     if (loopFirst) loop = std::make_unique<CallbackLoopThread>(DeliverAndSometimesCommand, &ledger);
     phase = "registration";
     for (int generation = 1; generation <= 2; ++generation) {
-      std::shared_lock<std::shared_mutex> commands(commandsVersusLoading);
       std::vector<uint8_t> registration = MakeRegistrationPacket(generation);
       if (SendPacket(registration) != 0) broken = "registration failed in life " + std::to_string(cycles);
     }
@@ -262,10 +252,7 @@ TEST_F(Soak, HandOverAcrossRestartsStopsAndExits) {
     const bool exitWhileParked = cycles % 2 == 1;
     if (exitWhileParked) {
       phase = "exit while the loop is parked";
-      {
-        std::unique_lock<std::shared_mutex> loading(commandsVersusLoading);
-        QuorvaneExit();
-      }
+      QuorvaneExit();
       // Every library thread has returned and the loop ran all along: each
       // event of this life has been delivered.
       lostInParkedExits += Undelivered() - undeliveredBefore;
@@ -277,7 +264,6 @@ TEST_F(Soak, HandOverAcrossRestartsStopsAndExits) {
       if (random() % 4 == 0) RequestCallbackLoopStop();  // a stop from another Java thread, twice
       loop->Stop();
       phase = "exit after stop";
-      std::unique_lock<std::shared_mutex> loading(commandsVersusLoading);
       QuorvaneExit();
     }
     loop.reset();
@@ -286,7 +272,6 @@ TEST_F(Soak, HandOverAcrossRestartsStopsAndExits) {
 
     phase = "trace check";
     if (badLine.empty() && cycles % 4 == 0) {
-      std::unique_lock<std::shared_mutex> loading(commandsVersusLoading);
       AllTraceLinesWhole(TraceText(), &badLine);
       std::ofstream(kDebugTraceFileName, std::ios::trunc);  // the bridge never truncates; the soak must
     }

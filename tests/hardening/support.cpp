@@ -23,10 +23,8 @@ namespace fs = std::filesystem;
 void ResetBridge() {
   ResetStandIns();
   StdoutSilenced quiet;
-  if (irLoaded.load() || ir2Loaded.load()) QuorvaneExit();
-  // Objects attached but no loop: a loop that finds the stop request closes them.
-  RequestCallbackLoopStop();
-  RunCallbackLoop(nullptr, nullptr);
+  // Unloads what is loaded and, with no loop running, closes the objects.
+  QuorvaneExit();
 }
 
 void HardeningTest::SetUp() {

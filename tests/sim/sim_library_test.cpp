@@ -214,6 +214,29 @@ TEST(SimLibrary, ReportsEventsFromItsOwnThreadsAtOnce) {
   EXPECT_EQ(sequences, (std::set<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+TEST(SimLibrary, ReportsEventsHereOnTheCallingThreadBeforeItAnswers) {
+  SimUnderTest sim(kFirstGeneration, nullptr);
+  ASSERT_NE(sim.entry(), nullptr);
+  ResetRecorder();
+  std::vector<uint8_t> report = ReportEventsData({NumberedRecord(1)});
+  EXPECT_EQ(sim.Send(sim::control::kCmdType, sim::control::kReportEventsHere, report),
+            sim::control::kNoCallbackRegistered);
+
+  ASSERT_EQ(sim.RegisterRecordingCallback(), 0);
+  report = ReportEventsData({NumberedRecord(1), NumberedRecord(2), NumberedRecord(3)});
+  EXPECT_EQ(sim.Send(sim::control::kCmdType, sim::control::kReportEventsHere, report), 0);
+  // Every callback has returned by the time the command answers.
+  const std::vector<Delivery> deliveries = WaitForDeliveries(3, 0ms);
+  ASSERT_EQ(deliveries.size(), 3u);
+  for (size_t i = 0; i < deliveries.size(); ++i) {
+    EXPECT_EQ(deliveries[i].thread, std::this_thread::get_id());
+    EXPECT_EQ(deliveries[i].record, NumberedRecord(static_cast<uint32_t>(i + 1)));
+  }
+  std::vector<uint8_t> query(16);
+  EXPECT_EQ(sim.Send(sim::control::kCmdType, sim::control::kQuery, query), 0);
+  EXPECT_EQ(LoadU32(query.data() + 4), 3u) << "counted like the other callbacks";
+}
+
 TEST(SimLibrary, RefusesToReportEventsItCannotDeliver) {
   SimUnderTest sim(kFirstGeneration, nullptr);
   ASSERT_NE(sim.entry(), nullptr);

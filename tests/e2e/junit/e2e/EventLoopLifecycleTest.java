@@ -99,7 +99,8 @@ class EventLoopLifecycleTest {
         assertEquals("returned", run.outcome("join"), run::toString);
         assertEquals(List.of("true", "true"), run.outcomes("init"), run::toString);
         assertEquals("", run.stdout(), run::toString);
-        assertEquals(defaultInitTrace(BOTH) + defaultInitTrace(BOTH), run.trace(), run::toString);
+        assertEquals(defaultInitTrace(BOTH) + Texts.LOOP_AFTER_STOP + defaultInitTrace(BOTH), run.trace(),
+                run::toString);
     }
 
     /** The refused init closed the handle it got, so the loop's closing frees the names. */

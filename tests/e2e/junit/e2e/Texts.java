@@ -120,6 +120,19 @@ final class Texts {
         return summaryBefore(cmdType, cmd) + summaryAfter(cmdType, cmd, status);
     }
 
+    // ---- the callback loop and the hand-over (trace)
+
+    static final String AEN_RECEIVED = "new AEN received!!\n";
+    static final String AEN_RETURNED = "AEN function returned!!\n";
+    static final String LOOP_NO_OBJECTS = "startCallbackThread returned at once: no synchronisation objects "
+            + "(quorvaneInit has not run, or they were closed).\n";
+    static final String LOOP_ALREADY_RUNNING = "startCallbackThread returned at once: another callback loop is running.\n";
+    static final String LOOP_AFTER_STOP = "startCallbackThread returned at once: stopCallbackThread was called before it.\n";
+    static final String AEN_RELEASED_AT_EXIT =
+            "AEN not delivered: quorvaneExit released it, no callback loop could take it.\n";
+    static final String AEN_REENTRANT =
+            "AEN not delivered: reported on the callback loop's own thread, which cannot wait for itself.\n";
+
     // ---- version report
 
     static final String VERSION_FAILED = "Get version call failed.\n";

@@ -37,6 +37,23 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
         }, "callback-loop");
         thread.setDaemon(true);
         thread.start();
+        awaitParked();
+    }
+
+    /**
+     * Returns once the loop thread is inside startCallbackThread (or has ended),
+     * as an application's loop thread is before anything else happens; a stop
+     * sent earlier would end the loop before it started.
+     */
+    private void awaitParked() {
+        long deadline = System.currentTimeMillis() + JOIN_MILLIS;
+        while (thread.isAlive() && System.currentTimeMillis() < deadline) {
+            StackTraceElement[] stack = thread.getStackTrace();
+            if (stack.length > 0 && stack[0].isNativeMethod() && stack[0].getMethodName().equals("startCallbackThread")) {
+                return;
+            }
+            Thread.onSpinWait();
+        }
     }
 
     /** Waits for the loop thread; "returned", or "still running" after the time limit. */
