@@ -83,6 +83,24 @@ class SessionTest {
                 .assertMatches(run);
     }
 
+    /** close() on another thread while the listener runs: the delivery ends first, then the loop, then exit. */
+    @Test
+    void closeWhileTheListenerRunsWaitsForIt(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("session=open", "callback=sleep:500", registration(FIRST), report(FIRST, EVENT),
+                        "await=event", "session=close", "session=state")
+                .run().assertClean();
+
+        assertEquals(List.of("opened", "closed", "open=false loop=false"), run.outcomes("session"), run::toString);
+        assertEquals(List.of(delivered(EVENT)), run.outcomes("event"), run::toString);
+        new ThreadedOutput()
+                .mainTrace(defaultInitTrace(BOTH)).command(0, 1, FIRST, 0)
+                .command(SIM_CONTROL, REPORT_EVENTS, FIRST, 0)
+                .exit(0)
+                .event(EVENT)
+                .assertMatches(run);
+    }
+
     /** The error handler gets the event and the exception; the bridge never sees one, and delivery goes on. */
     @Test
     void listenerThatThrowsReachesTheErrorHandler(@TempDir Path dir) throws Exception {
