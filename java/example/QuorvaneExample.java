@@ -16,8 +16,8 @@ public final class QuorvaneExample {
             int controller = CommandPacket.controllerId(CommandPacket.LIB_TYPE_IR2, 1);
             CommandPacket version = LibraryCommands.version(controller);
             session.send(version);                              // status and reply come back in the packet
-            System.out.println("controller 0x" + Integer.toHexString(controller) + ": status " + version.status()
-                    + ", version " + LibraryCommands.versionText(version));
+            System.out.printf("controller 0x%08X: status %d, version %s%n",
+                    controller, version.status(), LibraryCommands.versionText(version));
 
             session.send(EventRegistration.create(controller)); // from now on events reach onEvent
             Thread.sleep(args.length > 0 ? Long.parseLong(args[0]) : 1000);

@@ -39,7 +39,7 @@ function(run_java what expected)
   endif()
 endfunction()
 # The version reply proves that the bridge found the controller libraries beside it.
-run_java("the README's example" "controller 0x2000001: status 0, version 7\\.02\\.0005" -cp ${api}:${work}
+run_java("the README's example" "controller 0x02000001: status 0, version 7\\.02\\.0005" -cp ${api}:${work}
   QuorvaneExample 100)
 run_java("the installed demo" "done: every step worked" -jar ${jars}/quorvane-demo-${VERSION}.jar
   --seconds 5 --events 1)

@@ -24,9 +24,11 @@ public interface ListenerErrorHandler {
      * @return the logging handler
      */
     static ListenerErrorHandler logging() {
-        return (event, failure) -> Logger.getLogger("plugins.session").log(Level.WARNING,
-                String.format("The event listener failed on the event with sequence number %d from controller 0x%08X;"
-                        + " the event is dropped and delivery goes on",
-                        Integer.toUnsignedLong(event.sequenceNumber()), event.controllerId()), failure);
+        return (event, failure) -> Logger.getLogger("plugins.session").logp(Level.WARNING,
+                QuorvaneSession.class.getName(), "listener",
+                String.format("The event listener failed on the event with sequence number %d from controller"
+                        + " 0x%08X; the event is dropped and delivery goes on",
+                        Integer.toUnsignedLong(event.sequenceNumber()), event.controllerId()),
+                failure);
     }
 }

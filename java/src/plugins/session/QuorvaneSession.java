@@ -30,7 +30,8 @@ import plugins.packet.CommandPacket;
  * the JVM from exiting.
  *
  * <p>Thread safety: every method may be called from any thread. {@link #send} may run on
- * several threads at once, each with its own packet, and on the listener's thread.
+ * several threads at once, each with its own packet, and on the listener's thread; a
+ * send that overlaps close() may find the libraries gone and get status 0.
  * The listener and the error handler run on the loop thread, one event at a time; the
  * reporting controller library waits meanwhile. {@link #close()} is idempotent: the
  * first call does the work and later calls return when it is done, except on the loop
