@@ -69,7 +69,8 @@ fs_type() { stat -f -c %T "$1"; }
 [ "$(fs_type "$tmpfs_dir")" = tmpfs ] || echo "bench: warning: $tmpfs_dir is not on tmpfs" >&2
 [ "$(fs_type "$disk_dir")" != tmpfs ] || echo "bench: warning: $disk_dir is on tmpfs, not on a disk" >&2
 
-classpath=$build_dir/java/quorvane_plugins.jar:$bench_bin/qv_bench.jar
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+classpath=$build_dir/java/quorvane-plugins-$version.jar:$build_dir/java/quorvane-sim-$version.jar:$bench_bin/qv_bench.jar
 jvm_flags=(-XX:-UsePerfData -Xms128m -Xmx256m "-Djava.library.path=$build_dir/bridge:$bench_bin" -cp "$classpath")
 bench_main() { "$java" "${jvm_flags[@]}" bench.BenchMain "$@"; }
 

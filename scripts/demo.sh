@@ -36,7 +36,7 @@ bash "$repo/scripts/setup.sh" >&2
 
 # Only what the demo runs: the bridge, both simulated controller libraries and the
 # jar, so that a test that does not build does not keep the demo from running.
-targets=(quorvanejni quorvaneir_sim quorvaneir2_sim quorvane_plugins)
+targets=(quorvanejni quorvaneir_sim quorvaneir2_sim quorvane_demo)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-demo.XXXXXX")
 say "building ${targets[*]} in $build_dir (log: $work/build.log)"
@@ -48,6 +48,8 @@ if ! { (cd "$repo" && cmake --preset linux-x86 -B "$build_dir") &&
   exit 1
 fi
 
+# The jar names carry the project's version, which the configured build records.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 say "running the demo in $work"
 say "scenario: ${scenario:-none, simulator defaults}"
 status=0
@@ -57,7 +59,7 @@ status=0
   export QUORVANE_SIM_LOG=$work/sim.log
   export LD_LIBRARY_PATH=$build_dir/sim${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
   exec "$java" -Xcheck:jni -Djava.library.path="$build_dir/bridge" \
-    -jar "$build_dir/java/quorvane_plugins.jar" ${args[@]+"${args[@]}"}
+    -jar "$build_dir/java/quorvane-demo-$version.jar" ${args[@]+"${args[@]}"}
 ) || status=$?
 
 say "bridge trace: $work/quorvanejnidebug.txt"

@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   cmake make g++ g++-multilib
   openjdk-17-jdk-headless:i386 junit5
+  # A 64-bit JVM beside the 32-bit one, for the test of the loader's message on
+  # a wrong data model; the build keeps the 32-bit one (cmake/jni.cmake checks).
+  openjdk-17-jdk-headless:amd64
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
   googletest libgtest-dev:i386 libbenchmark-dev:i386

@@ -6,21 +6,40 @@ foreach(component bridge simulator)
     message(FATAL_ERROR "install of ${component} failed")
   endif()
 endforeach()
+set(jars ${PREFIX}/share/java)
+set(api ${jars}/quorvane-plugins-${VERSION}.jar)
+foreach(file ${api} ${jars}/quorvane-plugins-${VERSION}-sources.jar ${jars}/quorvane-plugins-${VERSION}-javadoc.jar
+        ${jars}/quorvane-sim-${VERSION}.jar ${jars}/quorvane-demo-${VERSION}.jar
+        ${PREFIX}/share/doc/quorvanejni/api/index.html ${PREFIX}/lib/quorvanejni/libquorvanejni.so)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
 set(work ${PREFIX}/work)
 file(MAKE_DIRECTORY ${work})
-execute_process(COMMAND ${JAVAC} -d ${work} -cp ${PREFIX}/share/java/quorvane_plugins.jar ${PROBE} RESULT_VARIABLE rc)
+execute_process(COMMAND ${JAVAC} --release 8 -Xlint:all -Xlint:-options -Werror -d ${work} -cp ${api} ${EXAMPLE}
+                RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "probe did not compile")
+  message(FATAL_ERROR "the README's example did not compile for Java 8 against ${api}")
 endif()
 # A private runtime folder, so these named objects meet no other test's.
 set(runtime ${PREFIX}/runtime)
 file(MAKE_DIRECTORY ${runtime})
 file(CHMOD ${runtime} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env XDG_RUNTIME_DIR=${runtime} ${JAVA} -Xcheck:jni -Djava.library.path=${PREFIX}/lib/quorvanejni
-          -cp ${PREFIX}/share/java/quorvane_plugins.jar:${work} InstallProbe
-  WORKING_DIRECTORY ${work}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT err MATCHES "init=true exit=true" OR out MATCHES "WARNING" OR err MATCHES "WARNING")
-  message(FATAL_ERROR "installed bridge did not find its controller libraries:\n${out}\n${err}")
-endif()
+
+function(run_java what expected)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=QUORVANE_SIM_SCENARIO XDG_RUNTIME_DIR=${runtime}
+            ${JAVA} -Xcheck:jni -Djava.library.path=${PREFIX}/lib/quorvanejni ${ARGN}
+    WORKING_DIRECTORY ${work}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT "${out}${err}" MATCHES "${expected}" OR "${out}${err}" MATCHES "WARNING in native method")
+    message(FATAL_ERROR "${what} did not work with the installed bridge (exit ${rc}):\n${out}\n${err}")
+  endif()
+endfunction()
+# The version reply proves that the bridge found the controller libraries beside it.
+run_java("the README's example" "controller 0x02000001: status 0, version 7\\.02\\.0005" -cp ${api}:${work}
+  QuorvaneExample 100)
+run_java("the installed demo" "done: every step worked" -jar ${jars}/quorvane-demo-${VERSION}.jar
+  --seconds 5 --events 1)

@@ -35,8 +35,8 @@ final class AllocationCheck {
 
         byte[] record = EventBench.sampleRecord();
         Floor.setEventRecord(record);
-        byte[] single = plugins.packet.SimControl.reportEvents(BenchSetup.CTRL_ID, record).bytes();
-        byte[] await = plugins.packet.SimControl.waitForEventThreads(BenchSetup.CTRL_ID, 30_000).bytes();
+        byte[] single = plugins.sim.SimControl.reportEvents(BenchSetup.CTRL_ID, record).bytes();
+        byte[] await = plugins.sim.SimControl.waitForEventThreads(BenchSetup.CTRL_ID, 30_000).bytes();
         for (EventBench.Side side : new EventBench.Side[] {EventBench.Side.BRIDGE, EventBench.Side.FLOOR}) {
             EventBench.select(side, aenHandler);
             String prefix = "alloc." + side.name().toLowerCase();

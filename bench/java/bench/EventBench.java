@@ -6,7 +6,7 @@ import plugins.aen.AenRecordBuilder;
 import plugins.aen.EventArguments;
 import plugins.aen.LdGroup;
 import plugins.aen.Progress;
-import plugins.packet.SimControl;
+import plugins.sim.SimControl;
 
 /**
  * Event round trip, bridge against floor, three ways, each timed inside the process

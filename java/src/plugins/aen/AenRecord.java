@@ -21,19 +21,33 @@ import java.util.Arrays;
  * so it stays valid after the bridge reuses the callback array for the next event.
  */
 public final class AenRecord {
+    /** Length of a record in bytes. */
     public static final int LENGTH = 268;
+    /** u16 status: 0 when the record carries an event. */
     public static final int STATUS_OFFSET = 0;
+    /** u32 controller id. */
     public static final int CONTROLLER_ID_OFFSET = 4;
+    /** u32 registration id. */
     public static final int REGISTRATION_ID_OFFSET = 8;
+    /** u32 sequence number. */
     public static final int SEQUENCE_NUMBER_OFFSET = 12;
+    /** u32 time stamp. */
     public static final int TIME_STAMP_OFFSET = 16;
+    /** u32 event code. */
     public static final int EVENT_CODE_OFFSET = 20;
+    /** u16 locale. */
     public static final int LOCALE_OFFSET = 24;
+    /** s8 class. */
     public static final int CLASS_OFFSET = 27;
+    /** u8 argument type. */
     public static final int ARGUMENT_TYPE_OFFSET = 28;
+    /** The argument area, decoded by {@link EventArguments}. */
     public static final int ARGUMENT_AREA_OFFSET = EventArguments.AREA_OFFSET;
+    /** Length of the argument area in bytes. */
     public static final int ARGUMENT_AREA_LENGTH = EventArguments.AREA_LENGTH;
+    /** The description, NUL-terminated within its field unless it fills it. */
     public static final int DESCRIPTION_OFFSET = 140;
+    /** Length of the description field in bytes. */
     public static final int DESCRIPTION_LENGTH = 128;
 
     private final ByteBuffer le;
@@ -45,72 +59,88 @@ public final class AenRecord {
     /**
      * A record from the first 268 bytes of bytes. A shorter array (the bridge fills
      * only as much of the callback array as it has) leaves the rest zero.
+     *
+     * @param bytes the record as pluginCallback received it; it is copied
+     * @return the record
      */
     public static AenRecord copyOf(byte[] bytes) {
         return new AenRecord(Arrays.copyOf(bytes, LENGTH));
     }
 
-    /** A copy of the 268 bytes. */
+    /** @return a copy of the 268 bytes */
     public byte[] bytes() {
         return le.array().clone();
     }
 
+    /** @return the u16 status, 0..65535 */
     public int status() {
         return Fields.u16(le, STATUS_OFFSET);
     }
 
-    /** True when the status is 0, that is when the record carries an event. */
+    /** @return true when the status is 0, that is when the record carries an event */
     public boolean carriesEvent() {
         return status() == 0;
     }
 
+    /** @return the controller id's 32 bits; its top byte names the library */
     public int controllerId() {
         return le.getInt(CONTROLLER_ID_OFFSET);
     }
 
+    /** @return the registration id's 32 bits */
     public int registrationId() {
         return le.getInt(REGISTRATION_ID_OFFSET);
     }
 
+    /** @return the sequence number's 32 bits */
     public int sequenceNumber() {
         return le.getInt(SEQUENCE_NUMBER_OFFSET);
     }
 
-    /** The controller's time stamp, a u32 whose epoch and unit are the controller's. */
+    /** @return the controller's time stamp, a u32 whose epoch and unit are the controller's */
     public int timeStamp() {
         return le.getInt(TIME_STAMP_OFFSET);
     }
 
+    /** @return the event code's 32 bits */
     public int eventCode() {
         return le.getInt(EVENT_CODE_OFFSET);
     }
 
+    /** @return the u16 locale, 0..65535 ({@link EventNames#locale(int)} names it) */
     public int locale() {
         return Fields.u16(le, LOCALE_OFFSET);
     }
 
-    /** The class, a signed byte: -1 for progress postings, 0 information, 1 warning, ... */
+    /**
+     * The class, a signed byte: -1 for progress postings, 0 information, 1 warning, ...
+     *
+     * @return the class, -128..127 ({@link EventNames#eventClass(int)} names it)
+     */
     public int eventClass() {
         return le.get(CLASS_OFFSET);
     }
 
+    /** @return the u8 argument type, 0..255 */
     public int argumentType() {
         return Fields.u8(le, ARGUMENT_TYPE_OFFSET);
     }
 
-    /** The argument area decoded by the argument type. */
+    /** @return the argument area decoded by the argument type */
     public EventArguments arguments() {
         return EventArguments.decode(argumentType(), le);
     }
 
-    /** A copy of the 96 raw bytes of the argument area. */
+    /** @return a copy of the 96 raw bytes of the argument area */
     public byte[] argumentArea() {
-        byte[] area = new byte[ARGUMENT_AREA_LENGTH];
-        le.get(ARGUMENT_AREA_OFFSET, area);
-        return area;
+        return Fields.bytes(le, ARGUMENT_AREA_OFFSET, ARGUMENT_AREA_LENGTH);
     }
 
-    /** The description up to its first NUL byte, all 128 bytes when it has none. */
+    /**
+     * The description, one character per byte (ISO-8859-1).
+     *
+     * @return the description up to its first NUL byte, all 128 bytes when it has none
+     */
     public String description() {
         return Fields.text(le, DESCRIPTION_OFFSET, LENGTH);
     }

@@ -9,34 +9,44 @@ public final class EventNames {
     private EventNames() {
     }
 
-    /** Name of a locale (u16). The whole value is compared: several bits set is undefined. */
+    /**
+     * Name of a locale. The whole value is compared: several bits set is undefined.
+     *
+     * @param locale the u16 locale
+     * @return its name, or "Undefined : " and the value in hexadecimal
+     */
     public static String locale(int locale) {
-        return switch (locale) {
-            case 1 -> "LD event";
-            case 2 -> "PD event";
-            case 4 -> "Enclosure event";
-            case 8 -> "BBU event";
-            case 16 -> "SAS event";
-            case 32 -> "Boot/Shutdown event";
-            case 64 -> "Configuration change event";
-            case 128 -> "Cluster event";
-            case 0xFFFF -> "All";
-            default -> String.format("Undefined : %X", locale);
-        };
+        switch (locale) {
+            case 1: return "LD event";
+            case 2: return "PD event";
+            case 4: return "Enclosure event";
+            case 8: return "BBU event";
+            case 16: return "SAS event";
+            case 32: return "Boot/Shutdown event";
+            case 64: return "Configuration change event";
+            case 128: return "Cluster event";
+            case 0xFFFF: return "All";
+            default: return String.format("Undefined : %X", locale);
+        }
     }
 
-    /** Name of a class (signed byte, -128..127); -3 is "Undefined : FFFFFFFD". */
+    /**
+     * Name of a class; -3 is "Undefined : FFFFFFFD".
+     *
+     * @param eventClass the class as a signed byte, -128..127
+     * @return its name, or "Undefined : " and the value widened to 32 bits in hexadecimal
+     */
     public static String eventClass(int eventClass) {
-        return switch (eventClass) {
-            case -2 -> "Debug information";
-            case -1 -> "Rebuild/BGI/CC/FGI/Reconstruct progress posting";
-            case 0 -> "Information";
-            case 1 -> "Warning";
-            case 2 -> "Critical";
-            case 3 -> "Fatal";
-            case 4 -> "Dead (visible after next controller boot)";
-            default -> String.format("Undefined : %X", eventClass);
-        };
+        switch (eventClass) {
+            case -2: return "Debug information";
+            case -1: return "Rebuild/BGI/CC/FGI/Reconstruct progress posting";
+            case 0: return "Information";
+            case 1: return "Warning";
+            case 2: return "Critical";
+            case 3: return "Fatal";
+            case 4: return "Dead (visible after next controller boot)";
+            default: return String.format("Undefined : %X", eventClass);
+        }
     }
 
     private static final String[] ARGUMENT_TYPE_NAMES = {
@@ -48,7 +58,12 @@ public final class EventNames {
         "DQ_EVT_ARGS_RATE", "DQ_EVT_ARGS_STR", "DQ_EVT_ARGS_TIME",
     };
 
-    /** Name of argument type 1..19; null for 0 and 20..255, which have no layout. */
+    /**
+     * Name of an argument type.
+     *
+     * @param type the argument type, 0..255
+     * @return the name of types 1..19; null for 0 and 20..255, which have no layout
+     */
     public static String argumentType(int type) {
         return type >= 1 && type < ARGUMENT_TYPE_NAMES.length ? ARGUMENT_TYPE_NAMES[type] : null;
     }

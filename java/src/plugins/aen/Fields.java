@@ -16,6 +16,22 @@ final class Fields {
         return record.getShort(offset) & 0xFFFF;
     }
 
+    /** A copy of length bytes from offset; the buffer's position is left alone. */
+    static byte[] bytes(ByteBuffer record, int offset, int length) {
+        byte[] copy = new byte[length];
+        ByteBuffer view = record.duplicate();
+        view.position(offset);
+        view.get(copy);
+        return copy;
+    }
+
+    /** Writes value at offset; the buffer's position is left alone. */
+    static void putBytes(ByteBuffer record, int offset, byte[] value) {
+        ByteBuffer view = record.duplicate();
+        view.position(offset);
+        view.put(value);
+    }
+
     /**
      * Text from offset up to the first NUL byte or limit, whichever comes first.
      * Bytes map one to one onto characters (ISO-8859-1), so no byte is lost or merged.
@@ -25,9 +41,7 @@ final class Fields {
         while (end < limit && record.get(end) != 0) {
             end++;
         }
-        byte[] raw = new byte[end - offset];
-        record.get(offset, raw);
-        return new String(raw, StandardCharsets.ISO_8859_1);
+        return new String(bytes(record, offset, end - offset), StandardCharsets.ISO_8859_1);
     }
 
     /** Writes text as ISO-8859-1 bytes into a zeroed field; a text that fills it gets no NUL. */
@@ -36,13 +50,22 @@ final class Fields {
         if (raw.length > fieldLength) {
             throw new IllegalArgumentException(what + " has " + raw.length + " bytes, the field " + fieldLength);
         }
-        record.put(offset, new byte[fieldLength]);
-        record.put(offset, raw);
+        putBytes(record, offset, new byte[fieldLength]);
+        putBytes(record, offset, raw);
     }
 
     static void checkRange(String what, long value, long min, long max) {
         if (value < min || value > max) {
             throw new IllegalArgumentException(what + " " + value + " outside " + min + ".." + max);
         }
+    }
+
+    /** "Name[first=1, second=2]" from alternating names and values. */
+    static String describe(String name, Object... namesAndValues) {
+        StringBuilder out = new StringBuilder(name).append('[');
+        for (int i = 0; i < namesAndValues.length; i += 2) {
+            out.append(i == 0 ? "" : ", ").append(namesAndValues[i]).append('=').append(namesAndValues[i + 1]);
+        }
+        return out.append(']').toString();
     }
 }

@@ -2,31 +2,30 @@ package plugins.demo;
 
 import static plugins.demo.DemoLog.say;
 
-import plugins.QuorvaneIRPlugin;
-import plugins.QuorvanePlugin;
 import plugins.packet.CommandPacket;
 import plugins.packet.LibraryCommands;
 import plugins.packet.LinkedBufferCommand;
+import plugins.session.QuorvaneSession;
 
-/** A few commands to controllers of both generations, through both plugin classes. */
+/** A few commands to controllers of both generations. */
 final class DemoCommands {
     private DemoCommands() {
     }
 
     /** Sends the commands and prints each status and reply; false when the bridge refused one. */
-    static boolean run(QuorvanePlugin plugin, QuorvaneIRPlugin irPlugin) {
+    static boolean run(QuorvaneSession session) {
         boolean accepted = true;
 
         for (int ctrlId : Generations.CONTROLLERS) {
             CommandPacket version = LibraryCommands.version(ctrlId);
-            accepted &= send(plugin, irPlugin, version);
+            accepted &= send(session, version);
             say("  version of controller 0x%08X: status %d, reply \"%s\"",
                     ctrlId, version.status(), LibraryCommands.versionText(version));
         }
 
         // The record's pointer word must come back pointing 32 bytes into the data area.
         CommandPacket linked = LinkedBufferCommand.create(Generations.FIRST, new byte[28], 32);
-        accepted &= send(plugin, irPlugin, linked);
+        accepted &= send(session, linked);
         int pointer = LinkedBufferCommand.pointerWord(linked);
         say("  cmdType 6 cmd 3 to 0x%08X: status %d, dataSize %d, data area at 0x%08X, pointer word 0x%08X (%s)",
                 linked.ctrlId(), linked.status(), linked.dataSize(), linked.pData(), pointer,
@@ -35,17 +34,15 @@ final class DemoCommands {
 
         // A command the bridge does not know passes unchanged; the scenario decides the answer.
         CommandPacket other = CommandPacket.create(3, 7, Generations.SECOND, 16);
-        accepted &= send(plugin, irPlugin, other);
+        accepted &= send(session, other);
         say("  cmdType 3 cmd 7 to 0x%08X: status %d, reply %s",
                 other.ctrlId(), other.status(), hex(other.dataBytes(0, other.dataLength())));
         return accepted;
     }
 
-    /** Sends through the class that matches the packet's generation, to show that both work. */
-    static boolean send(QuorvanePlugin plugin, QuorvaneIRPlugin irPlugin, CommandPacket packet) {
-        boolean accepted = CommandPacket.libType(packet.ctrlId()) == CommandPacket.LIB_TYPE_IR2
-                ? irPlugin.processNativeCommand(packet.bytes())
-                : plugin.processNativeCommand(packet.bytes());
+    /** Sends one packet; says so when the bridge refused it. */
+    static boolean send(QuorvaneSession session, CommandPacket packet) {
+        boolean accepted = session.send(packet);
         if (!accepted) {
             say("  processNativeCommand refused %s", packet);
         }

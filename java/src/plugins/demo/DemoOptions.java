@@ -1,6 +1,6 @@
 package plugins.demo;
 
-import plugins.packet.SimControl;
+import plugins.sim.SimControl;
 
 /**
  * Command line of the demo.

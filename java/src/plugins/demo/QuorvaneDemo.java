@@ -2,18 +2,20 @@ package plugins.demo;
 
 import static plugins.demo.DemoLog.say;
 
-import java.nio.file.Path;
-import plugins.QuorvaneIRPlugin;
-import plugins.QuorvanePlugin;
+import java.nio.file.Paths;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.TimeUnit;
 import plugins.aen.AenRecord;
 import plugins.packet.CommandPacket;
 import plugins.packet.EventRegistration;
-import plugins.packet.SimControl;
+import plugins.session.QuorvaneInitException;
+import plugins.session.QuorvaneSession;
+import plugins.sim.SimControl;
 
 /**
- * Demo console: initialises the bridge, prints the version report, sends commands to
- * controllers of both generations, receives events from the simulated controller
- * libraries and shuts everything down again. Exit status 0 when every step worked.
+ * Demo console: opens a session with the bridge, prints the version report, sends
+ * commands to controllers of both generations, receives events from the simulated
+ * controller libraries and closes the session again. Exit status 0 when every step worked.
  */
 public final class QuorvaneDemo {
     static final int EXIT_OK = 0;
@@ -24,10 +26,6 @@ public final class QuorvaneDemo {
 
     /** Time for a simulator's event threads to finish once the demo stops asking. */
     private static final int DRAIN_MILLIS = 3000;
-    /** Time for the callback loop to return after stopCallbackThread. */
-    private static final long JOIN_MILLIS = 5000;
-    /** Beyond the run time: after this the demo halts rather than hang. */
-    private static final long GRACE_MILLIS = 30000;
 
     private QuorvaneDemo() {
     }
@@ -47,7 +45,6 @@ public final class QuorvaneDemo {
             System.exit(EXIT_OK);
             return;
         }
-        startWatchdog(options.seconds() * 1000L + GRACE_MILLIS);
         int status;
         try {
             status = run(options);
@@ -55,7 +52,7 @@ public final class QuorvaneDemo {
             say("interrupted");
             status = EXIT_FAILED;
         }
-        say("trace file: %s", Path.of("quorvanejnidebug.txt").toAbsolutePath());
+        say("trace file: %s", Paths.get("quorvanejnidebug.txt").toAbsolutePath());
         say(status == EXIT_OK ? "done: every step worked" : "done with failures, exit status " + status);
         System.out.flush();
         System.exit(status);
@@ -69,58 +66,59 @@ public final class QuorvaneDemo {
                     + " (scripts/demo.sh sets it)", options.scenario());
         }
 
-        QuorvanePlugin plugin;
-        QuorvaneIRPlugin irPlugin;
+        // The listener only copies each record into the queue, so the reporting
+        // controller library is held no longer than needed; the main thread prints them.
+        LinkedBlockingQueue<AenRecord> arrived = new LinkedBlockingQueue<>();
+        QuorvaneSession session;
         try {
-            plugin = new QuorvanePlugin();
-            irPlugin = new QuorvaneIRPlugin();
+            session = QuorvaneSession.open(arrived::add,
+                    (event, failure) -> say("the listener failed on event %d: %s", event.sequenceNumber(), failure));
         } catch (UnsatisfiedLinkError e) {
-            say("cannot load the bridge: %s (java.library.path=%s)", e.getMessage(),
-                    System.getProperty("java.library.path"));
+            say("cannot load the bridge: %s", e.getMessage());
             return EXIT_NO_BRIDGE;
-        }
-
-        boolean initialised = plugin.quorvaneInit();
-        say("quorvaneInit returned %b", initialised);
-        if (!initialised) {
-            say("no usable controller library, no controller found, or another instance holds the bridge");
-            say("quorvaneExit returned %b", plugin.quorvaneExit());
+        } catch (QuorvaneInitException e) {
+            say("%s", e.getMessage());
             return EXIT_FAILED;
         }
-        say("version report: \"%s\"", QuorvanePlugin.getVersion());
-
-        say("commands:");
-        boolean ok = DemoCommands.run(plugin, irPlugin);
-        ok &= receiveEvents(options, plugin, irPlugin);
-
-        boolean exited = plugin.quorvaneExit();
-        say("quorvaneExit returned %b", exited);
-        return ok && exited ? EXIT_OK : EXIT_FAILED;
+        say("session open: quorvaneInit returned true, callback loop on thread %s", QuorvaneSession.LOOP_THREAD_NAME);
+        boolean ok;
+        try {
+            say("version report: \"%s\"", session.version());
+            say("commands:");
+            ok = DemoCommands.run(session);
+            ok &= receiveEvents(options, session, arrived);
+        } finally {
+            session.close();
+        }
+        boolean ended = !session.isLoopRunning();
+        say("session closed: callback loop %s, quorvaneExit run", ended ? "ended" : "still running");
+        if (!ended) {
+            return EXIT_HUNG;
+        }
+        return ok ? EXIT_OK : EXIT_FAILED;
     }
 
-    /** Registers, receives for the run time and stops the callback loop; false when a step failed. */
-    private static boolean receiveEvents(DemoOptions options, QuorvanePlugin plugin, QuorvaneIRPlugin irPlugin)
-            throws InterruptedException {
+    /** Registers and receives for the run time; false when a step failed. */
+    private static boolean receiveEvents(DemoOptions options, QuorvaneSession session,
+            LinkedBlockingQueue<AenRecord> arrived) throws InterruptedException {
         say("events:");
-        // The loop runs before registration, so events of a scenario's schedule never wait for it.
-        EventReceiver receiver = EventReceiver.start(plugin);
         boolean ok = true;
         int requested = 0;
         for (int ctrlId : Generations.CONTROLLERS) {
             CommandPacket registration = EventRegistration.create(ctrlId);
-            ok &= DemoCommands.send(plugin, irPlugin, registration);
+            ok &= DemoCommands.send(session, registration);
             say("  registered with controller 0x%08X: status %d", ctrlId, registration.status());
-            if (options.eventsPerGeneration() == 0 || !simulatorListens(plugin, irPlugin, ctrlId)) {
+            if (options.eventsPerGeneration() == 0 || !simulatorListens(session, ctrlId)) {
                 continue;
             }
-            if (!receiver.running()) {
+            if (!session.isLoopRunning()) {
                 say("  the callback loop is not running; asking for no events");
                 ok = false;
                 break;
             }
             CommandPacket report = SimControl.reportEvents(ctrlId,
                     SampleEvents.forController(ctrlId, options.eventsPerGeneration(), requested + 1));
-            DemoCommands.send(plugin, irPlugin, report);
+            DemoCommands.send(session, report);
             say("  asked controller 0x%08X for %d events: status %d", ctrlId, options.eventsPerGeneration(),
                     report.status());
             if (report.status() == 0) {
@@ -136,7 +134,8 @@ public final class QuorvaneDemo {
         int received = 0;
         int receivedAsked = 0;
         while ((listenFullTime || receivedAsked < requested) && System.nanoTime() < deadline) {
-            AenRecord event = receiver.next(Math.min(200, (deadline - System.nanoTime()) / 1_000_000 + 1));
+            long waitMillis = Math.min(200, (deadline - System.nanoTime()) / 1_000_000 + 1);
+            AenRecord event = arrived.poll(waitMillis, TimeUnit.MILLISECONDS);
             if (event != null) {
                 EventPrinter.print(++received, event);
                 receivedAsked += asked(event);
@@ -146,25 +145,23 @@ public final class QuorvaneDemo {
         // No event thread may be left inside the bridge's callback when the loop stops.
         for (int ctrlId : Generations.CONTROLLERS) {
             CommandPacket drain = SimControl.waitForEventThreads(ctrlId, DRAIN_MILLIS);
-            DemoCommands.send(plugin, irPlugin, drain);
+            DemoCommands.send(session, drain);
             say("  event threads of controller 0x%08X: %s, %d callbacks made, %d returned 1", ctrlId,
                     drain.status() == SimControl.WAIT_DONE ? "finished" : "still running after "
                             + DRAIN_MILLIS + " ms",
                     SimControl.callbacksMade(drain), SimControl.callbacksReturnedOne(drain));
             ok &= drain.status() == SimControl.WAIT_DONE;
         }
-        for (AenRecord event; (event = receiver.next(0)) != null; ) {
+        for (AenRecord event; (event = arrived.poll()) != null; ) {
             EventPrinter.print(++received, event);
             receivedAsked += asked(event);
         }
 
-        boolean ended = receiver.stop(JOIN_MILLIS);
-        say("stopCallbackThread: loop %s", ended ? "ended" : "still running after " + JOIN_MILLIS + " ms");
         say("received %d events, %d of the %d asked for", received, receivedAsked, requested);
         if (receivedAsked < requested) {
             say("missing %d of the events asked for after %d s", requested - receivedAsked, options.seconds());
         }
-        return ok && ended && receivedAsked >= requested;
+        return ok && receivedAsked >= requested;
     }
 
     /** 1 for an event the demo asked a simulator for, 0 for one of a scenario's. */
@@ -173,30 +170,14 @@ public final class QuorvaneDemo {
     }
 
     /** True when the controller's simulated library holds a registered callback. */
-    private static boolean simulatorListens(QuorvanePlugin plugin, QuorvaneIRPlugin irPlugin, int ctrlId) {
+    private static boolean simulatorListens(QuorvaneSession session, int ctrlId) {
         CommandPacket query = SimControl.query(ctrlId);
-        DemoCommands.send(plugin, irPlugin, query);
+        DemoCommands.send(session, query);
         boolean listens = query.status() == 0 && SimControl.registeredCallback(query) != 0;
         if (!listens) {
             say("  controller 0x%08X: no simulated library with a registered callback; asking it for no events",
                     ctrlId);
         }
         return listens;
-    }
-
-    /** Halts the demo when it has not finished within budgetMillis, so it never hangs. */
-    private static void startWatchdog(long budgetMillis) {
-        Thread watchdog = new Thread(() -> {
-            try {
-                Thread.sleep(budgetMillis);
-            } catch (InterruptedException e) {
-                return;
-            }
-            say("not finished after %d ms; giving up", budgetMillis);
-            System.out.flush();
-            Runtime.getRuntime().halt(EXIT_HUNG);
-        }, "demo-watchdog");
-        watchdog.setDaemon(true);
-        watchdog.start();
     }
 }

@@ -14,19 +14,32 @@ import java.nio.ByteOrder;
  * {@link #bytes()} is what goes to processNativeCommand.
  *
  * <p>Setters do not check the bridge's limits (a test may want a packet the bridge
- * refuses); the factory methods build packets that meet them.
+ * refuses); the factory methods build packets that meet them. Accessors that take a
+ * data offset throw IndexOutOfBoundsException for a range outside the data area.
+ * A packet is not thread-safe, and one array must not be in two calls at once.
  */
 public final class CommandPacket {
+    /** The status word, written by the bridge after the library call. */
     public static final int STATUS_OFFSET = 0;
+    /** The command block that the library receives. */
     public static final int BLOCK_OFFSET = 4;
+    /** Length of the command block in bytes. */
     public static final int BLOCK_LENGTH = 36;
+    /** u8 cmdType. */
     public static final int CMD_TYPE_OFFSET = 4;
+    /** u8 cmd. */
     public static final int CMD_OFFSET = 5;
+    /** u32 ctrlId; its top byte picks the library. */
     public static final int CTRL_ID_OFFSET = 8;
+    /** u32 cmdParam. */
     public static final int CMD_PARAM_OFFSET = 20;
+    /** u32 dataSize. */
     public static final int DATA_SIZE_OFFSET = 32;
+    /** u32 pData, completed by the bridge. */
     public static final int P_DATA_OFFSET = 36;
+    /** Four spare bytes that the bridge never touches. */
     public static final int SPARE_OFFSET = 40;
+    /** Length of the spare field in bytes. */
     public static final int SPARE_LENGTH = 4;
     /** Start of the data area, and the smallest packet the bridge accepts. */
     public static final int DATA_OFFSET = 44;
@@ -42,7 +55,12 @@ public final class CommandPacket {
         this.le = ByteBuffer.wrap(bytes).order(ByteOrder.LITTLE_ENDIAN);
     }
 
-    /** Wraps an existing packet (for instance one that came back from the bridge). */
+    /**
+     * Wraps an existing packet (for instance one that came back from the bridge).
+     *
+     * @param packet at least 44 bytes; not copied
+     * @return the packet
+     */
     public static CommandPacket wrap(byte[] packet) {
         if (packet == null || packet.length < DATA_OFFSET) {
             throw new IllegalArgumentException("a command packet has at least " + DATA_OFFSET + " bytes");
@@ -50,7 +68,15 @@ public final class CommandPacket {
         return new CommandPacket(packet);
     }
 
-    /** A zeroed packet with a data area of dataLength bytes; dataSize is dataLength. */
+    /**
+     * A zeroed packet with a data area of dataLength bytes; dataSize is dataLength.
+     *
+     * @param cmdType    the command type, 0..255
+     * @param cmd        the command, 0..255
+     * @param ctrlId     the controller id
+     * @param dataLength the data area's length, 0 or more
+     * @return the packet
+     */
     public static CommandPacket create(int cmdType, int cmd, int ctrlId, int dataLength) {
         if (dataLength < 0) {
             throw new IllegalArgumentException("negative data length " + dataLength);
@@ -59,100 +85,150 @@ public final class CommandPacket {
                 .cmdType(cmdType).cmd(cmd).ctrlId(ctrlId).dataSize(dataLength);
     }
 
-    /** A packet whose data area is a copy of data; dataSize is data.length. */
+    /**
+     * A packet whose data area is a copy of data; dataSize is data.length.
+     *
+     * @param cmdType the command type, 0..255
+     * @param cmd     the command, 0..255
+     * @param ctrlId  the controller id
+     * @param data    the data area's content
+     * @return the packet
+     */
     public static CommandPacket create(int cmdType, int cmd, int ctrlId, byte[] data) {
         return create(cmdType, cmd, ctrlId, data.length).putData(0, data);
     }
 
-    /** The controller id of controller number within the library chosen by libType (0..255). */
+    /**
+     * The controller id of a controller within the library chosen by libType.
+     *
+     * @param libType the top byte, 0..255: {@link #LIB_TYPE_IR2} for the second generation
+     * @param number  the controller's number within its library, 0..0xFFFFFF
+     * @return the controller id
+     */
     public static int controllerId(int libType, int number) {
         checkRange("libType", libType, 0, 0xFF);
         checkRange("controller number", number, 0, 0xFFFFFF);
         return libType << 24 | number;
     }
 
-    /** The top byte of a controller id, 0..255: 2 chooses the second-generation library. */
+    /**
+     * @param ctrlId a controller id
+     * @return its top byte, 0..255: 2 chooses the second-generation library
+     */
     public static int libType(int ctrlId) {
         return ctrlId >>> 24;
     }
 
-    /** The packet itself, not a copy: hand this to processNativeCommand. */
+    /** @return the packet itself, not a copy: hand this to processNativeCommand */
     public byte[] bytes() {
         return bytes;
     }
 
+    /** @return the packet's length in bytes */
     public int length() {
         return bytes.length;
     }
 
-    /** Length of the data area: the array length less 44. */
+    /** @return the length of the data area: the array length less 44 */
     public int dataLength() {
         return bytes.length - DATA_OFFSET;
     }
 
-    /** The library's status (signed), or 0 when the addressed library is not loaded. */
+    /** @return the library's status (signed), or 0 when the addressed library is not loaded */
     public int status() {
         return le.getInt(STATUS_OFFSET);
     }
 
+    /** @return cmdType, 0..255 */
     public int cmdType() {
         return bytes[CMD_TYPE_OFFSET] & 0xFF;
     }
 
+    /**
+     * @param value cmdType, 0..255
+     * @return this packet
+     */
     public CommandPacket cmdType(int value) {
         checkRange("cmdType", value, 0, 0xFF);
         bytes[CMD_TYPE_OFFSET] = (byte) value;
         return this;
     }
 
+    /** @return cmd, 0..255 */
     public int cmd() {
         return bytes[CMD_OFFSET] & 0xFF;
     }
 
+    /**
+     * @param value cmd, 0..255
+     * @return this packet
+     */
     public CommandPacket cmd(int value) {
         checkRange("cmd", value, 0, 0xFF);
         bytes[CMD_OFFSET] = (byte) value;
         return this;
     }
 
-    /** The 32 bits of the controller id; {@link #libType(int)} takes its top byte. */
+    /** @return the 32 bits of the controller id; {@link #libType(int)} takes its top byte */
     public int ctrlId() {
         return le.getInt(CTRL_ID_OFFSET);
     }
 
+    /**
+     * @param value the controller id
+     * @return this packet
+     */
     public CommandPacket ctrlId(int value) {
         le.putInt(CTRL_ID_OFFSET, value);
         return this;
     }
 
-    /** For the event registration command an offset on the way in, an address after the call. */
+    /**
+     * For the event registration command an offset on the way in, an address after the call.
+     *
+     * @return cmdParam's 32 bits
+     */
     public int cmdParam() {
         return le.getInt(CMD_PARAM_OFFSET);
     }
 
+    /**
+     * @param value cmdParam's 32 bits
+     * @return this packet
+     */
     public CommandPacket cmdParam(int value) {
         le.putInt(CMD_PARAM_OFFSET, value);
         return this;
     }
 
+    /** @return dataSize: the bytes of the data area that the library may use */
     public int dataSize() {
         return le.getInt(DATA_SIZE_OFFSET);
     }
 
+    /**
+     * @param value dataSize; the bridge refuses a packet whose dataSize exceeds the data area
+     * @return this packet
+     */
     public CommandPacket dataSize(int value) {
         le.putInt(DATA_SIZE_OFFSET, value);
         return this;
     }
 
-    /** The data area's address during the last call; Java never needs to set it. */
+    /** @return the data area's address during the last call; Java never needs to set it */
     public int pData() {
         return le.getInt(P_DATA_OFFSET);
     }
 
+    /** @return a copy of the four spare bytes */
     public byte[] spare() {
         return range(SPARE_OFFSET, SPARE_LENGTH);
     }
 
+    /**
+     * @param value exactly four bytes
+     * @return this packet
+     */
     public CommandPacket spare(byte[] value) {
         if (value.length != SPARE_LENGTH) {
             throw new IllegalArgumentException("the spare field has " + SPARE_LENGTH + " bytes");
@@ -161,28 +237,54 @@ public final class CommandPacket {
         return this;
     }
 
+    /**
+     * @param dataOffset offset within the data area
+     * @return the u8 there, 0..255
+     */
     public int dataU8(int dataOffset) {
         return bytes[checkData(dataOffset, 1)] & 0xFF;
     }
 
+    /**
+     * @param dataOffset offset within the data area
+     * @return the little-endian u16 there, 0..65535
+     */
     public int dataU16(int dataOffset) {
         return le.getShort(checkData(dataOffset, 2)) & 0xFFFF;
     }
 
-    /** The 32 bits at dataOffset; Integer.toUnsignedLong gives the unsigned value. */
+    /**
+     * @param dataOffset offset within the data area
+     * @return the little-endian 32 bits there; Integer.toUnsignedLong gives the unsigned value
+     */
     public int dataInt(int dataOffset) {
         return le.getInt(checkData(dataOffset, 4));
     }
 
+    /**
+     * @param dataOffset offset within the data area
+     * @param value      32 bits, written little-endian
+     * @return this packet
+     */
     public CommandPacket putDataInt(int dataOffset, int value) {
         le.putInt(checkData(dataOffset, 4), value);
         return this;
     }
 
+    /**
+     * @param dataOffset offset within the data area
+     * @param length     bytes to copy
+     * @return a copy of those bytes
+     */
     public byte[] dataBytes(int dataOffset, int length) {
         return range(checkData(dataOffset, length), length);
     }
 
+    /**
+     * @param dataOffset offset within the data area
+     * @param value      bytes to write there
+     * @return this packet
+     */
     public CommandPacket putData(int dataOffset, byte[] value) {
         System.arraycopy(value, 0, bytes, checkData(dataOffset, value.length), value.length);
         return this;

@@ -9,7 +9,9 @@ package plugins.packet;
  * {@link #rearm} first.
  */
 public final class EventRegistration {
+    /** cmdType of the registration command. */
     public static final int CMD_TYPE = 0;
+    /** cmd of the registration command. */
     public static final int CMD = 1;
     /** Offset of the callback word inside the registration record. */
     public static final int CALLBACK_WORD_OFFSET = 196;
@@ -22,6 +24,11 @@ public final class EventRegistration {
     /**
      * A registration command for ctrlId whose record is a copy of record, placed at
      * data offset recordDataOffset of a data area that ends with the record.
+     *
+     * @param ctrlId           the controller id
+     * @param recordDataOffset where the record starts in the data area, 0 or more
+     * @param record           the registration record, at least {@link #MIN_RECORD_LENGTH} bytes
+     * @return the command
      */
     public static CommandPacket create(int ctrlId, int recordDataOffset, byte[] record) {
         if (record.length < MIN_RECORD_LENGTH) {
@@ -36,22 +43,42 @@ public final class EventRegistration {
         return rearm(packet, recordDataOffset);
     }
 
-    /** A registration command whose zeroed minimal record starts the data area. */
+    /**
+     * A registration command whose zeroed minimal record starts the data area.
+     *
+     * @param ctrlId the controller id
+     * @return the command
+     */
     public static CommandPacket create(int ctrlId) {
         return create(ctrlId, 0, new byte[MIN_RECORD_LENGTH]);
     }
 
-    /** cmdParam for a record at recordDataOffset: the offset counts from packet offset 4. */
+    /**
+     * cmdParam for a record at recordDataOffset: the offset counts from packet offset 4.
+     *
+     * @param recordDataOffset where the record starts in the data area
+     * @return the value for cmdParam
+     */
     public static int cmdParamFor(int recordDataOffset) {
         return CommandPacket.DATA_OFFSET - CommandPacket.BLOCK_OFFSET + recordDataOffset;
     }
 
-    /** Writes the record's offset into cmdParam again, undoing the bridge's completion. */
+    /**
+     * Writes the record's offset into cmdParam again, undoing the bridge's completion.
+     *
+     * @param packet           a registration command
+     * @param recordDataOffset where its record starts in the data area
+     * @return the packet
+     */
     public static CommandPacket rearm(CommandPacket packet, int recordDataOffset) {
         return packet.cmdParam(cmdParamFor(recordDataOffset));
     }
 
-    /** The callback word of the record at recordDataOffset, as the last call left it. */
+    /**
+     * @param packet           a registration command
+     * @param recordDataOffset where its record starts in the data area
+     * @return the record's callback word as the last call left it
+     */
     public static int callbackWord(CommandPacket packet, int recordDataOffset) {
         return packet.dataInt(recordDataOffset + CALLBACK_WORD_OFFSET);
     }

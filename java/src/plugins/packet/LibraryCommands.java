@@ -8,27 +8,46 @@ import java.nio.charset.StandardCharsets;
  * controller id's top byte): initialisation, version and exit.
  */
 public final class LibraryCommands {
+    /** cmdType of these commands. */
     public static final int CMD_TYPE = 0;
+    /** cmd of the initialisation command. */
     public static final int INIT = 0;
+    /** cmd of the version command. */
     public static final int VERSION = 4;
+    /** cmd of the exit command. */
     public static final int EXIT = 9;
+    /** Data length of the initialisation command. */
     public static final int INIT_DATA_LENGTH = 68;
+    /** Data length of the version command. */
     public static final int VERSION_DATA_LENGTH = 12;
 
     private LibraryCommands() {
     }
 
-    /** Initialisation: 68 zero bytes; the reply's u16 at data offset 0 counts the controllers. */
+    /**
+     * Initialisation: 68 zero bytes; the reply's u16 at data offset 0 counts the controllers.
+     *
+     * @param ctrlId a controller id of the library to ask
+     * @return the command
+     */
     public static CommandPacket init(int ctrlId) {
         return CommandPacket.create(CMD_TYPE, INIT, ctrlId, INIT_DATA_LENGTH);
     }
 
-    /** The controller count of an initialisation reply. */
+    /**
+     * @param reply an initialisation command after the call
+     * @return the controller count of the reply
+     */
     public static int controllerCount(CommandPacket reply) {
         return reply.dataU16(0);
     }
 
-    /** Version: 12 zero bytes; the reply holds a 4-byte text at 0 and an 8-byte text at 4. */
+    /**
+     * Version: 12 zero bytes; the reply holds a 4-byte text at 0 and an 8-byte text at 4.
+     *
+     * @param ctrlId a controller id of the library to ask
+     * @return the command
+     */
     public static CommandPacket version(int ctrlId) {
         return CommandPacket.create(CMD_TYPE, VERSION, ctrlId, VERSION_DATA_LENGTH);
     }
@@ -36,12 +55,20 @@ public final class LibraryCommands {
     /**
      * The version of a version reply as the bridge's report writes it: the 8-byte text,
      * a dot, the 4-byte text, each taken up to its first NUL and never past its field.
+     *
+     * @param reply a version command after the call
+     * @return the version text
      */
     public static String versionText(CommandPacket reply) {
         return fieldText(reply.dataBytes(4, 8)) + "." + fieldText(reply.dataBytes(0, 4));
     }
 
-    /** Exit: no data. */
+    /**
+     * Exit: no data.
+     *
+     * @param ctrlId a controller id of the library to exit
+     * @return the command
+     */
     public static CommandPacket exit(int ctrlId) {
         return CommandPacket.create(CMD_TYPE, EXIT, ctrlId, 0);
     }

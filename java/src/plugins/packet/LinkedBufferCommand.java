@@ -7,8 +7,11 @@ package plugins.packet;
  * packet. How long the further buffer is only Java and the library know.
  */
 public final class LinkedBufferCommand {
+    /** cmdType of the command. */
     public static final int CMD_TYPE = 6;
+    /** cmd of the command. */
     public static final int CMD = 3;
+    /** Length of the record at the start of the data area. */
     public static final int RECORD_LENGTH = 32;
     /** Offset of the pointer word inside the record (packet offset 72). */
     public static final int POINTER_WORD_OFFSET = 28;
@@ -24,6 +27,11 @@ public final class LinkedBufferCommand {
      * The command for ctrlId with a copy of record (at most 32 bytes; the pointer word
      * is filled in by the bridge) and a zeroed further buffer of bufferLength bytes.
      * dataSize is 32 here already, which is what the bridge would set.
+     *
+     * @param ctrlId       the controller id
+     * @param record       at most 32 bytes
+     * @param bufferLength the further buffer's length, 0 or more
+     * @return the command
      */
     public static CommandPacket create(int ctrlId, byte[] record, int bufferLength) {
         if (record.length > RECORD_LENGTH) {
@@ -37,12 +45,18 @@ public final class LinkedBufferCommand {
                 .dataSize(RECORD_LENGTH);
     }
 
-    /** The pointer word as the last call left it: the further buffer's address then. */
+    /**
+     * @param packet the command after a call
+     * @return the pointer word as the call left it: the further buffer's address then
+     */
     public static int pointerWord(CommandPacket packet) {
         return packet.dataInt(POINTER_WORD_OFFSET);
     }
 
-    /** A copy of the further buffer, from data offset 32 to the end of the packet. */
+    /**
+     * @param packet the command
+     * @return a copy of the further buffer, from data offset 32 to the end of the packet
+     */
     public static byte[] buffer(CommandPacket packet) {
         return packet.dataBytes(BUFFER_DATA_OFFSET, packet.dataLength() - BUFFER_DATA_OFFSET);
     }

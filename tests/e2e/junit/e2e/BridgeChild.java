@@ -25,6 +25,9 @@ public final class BridgeChild {
     private String scenario = "";
     private Path runtimeDir;
     private String classpath = BuildPaths.CHILD_CLASSPATH;
+    private Path java = BuildPaths.JAVA;
+    private String libraryPath = BuildPaths.BRIDGE_DIR.toString();
+    private final List<String> jvmOptions = new ArrayList<>();
 
     private BridgeChild(Path dir) {
         this.dir = dir;
@@ -67,6 +70,24 @@ public final class BridgeChild {
         return this;
     }
 
+    /** Another JVM for the child, for instance a 64-bit one. */
+    public BridgeChild java(Path executable) {
+        java = executable;
+        return this;
+    }
+
+    /** The child's java.library.path, the bridge's folder by default. */
+    public BridgeChild libraryPath(String path) {
+        libraryPath = path;
+        return this;
+    }
+
+    /** Further JVM options, such as a system property. */
+    public BridgeChild jvmOption(String option) {
+        jvmOptions.add(option);
+        return this;
+    }
+
     /** Runs the child to its end; a child that outlives the time limit fails the test. */
     public ChildResult run() throws IOException, InterruptedException {
         Running running = start();
@@ -88,11 +109,11 @@ public final class BridgeChild {
         Path runtime = runtimeDir != null ? runtimeDir : privateRuntimeDir(dir.resolve("runtime"));
 
         List<String> command = new ArrayList<>(List.of(
-                BuildPaths.JAVA.toString(), "-Xcheck:jni",
-                "-Djava.library.path=" + BuildPaths.BRIDGE_DIR,
-                "-De2e.results=" + resultsFile(),
-                "-cp", classpath,
-                "e2e.driver.BridgeDriver"));
+                java.toString(), "-Xcheck:jni",
+                "-Djava.library.path=" + libraryPath,
+                "-De2e.results=" + resultsFile()));
+        command.addAll(jvmOptions);
+        command.addAll(List.of("-cp", classpath, "e2e.driver.BridgeDriver"));
         command.addAll(steps);
         ProcessBuilder builder = new ProcessBuilder(command)
                 .directory(cwd.toFile())

@@ -5,6 +5,8 @@ import java.nio.file.Path;
 /** Build outputs, handed in by CMake as system properties of the test JVM. */
 final class BuildPaths {
     static final Path JAVA = path("qv.java");
+    /** A 64-bit JVM, which cannot load the bridge. */
+    static final Path JAVA64 = path("qv.java64");
     static final Path BRIDGE_DIR = path("qv.bridge.dir");
     static final Path SIM_DIR = path("qv.sim.dir");
     static final Path SIM_NOENTRY_DIR = path("qv.sim.noentry.dir");

@@ -47,6 +47,13 @@ final class ThreadedOutput {
         return mainStdout(Texts.exitAfter(firstStatus));
     }
 
+    /** quorvaneExit called on the callback loop's thread, from inside pluginCallback. */
+    ThreadedOutput loopExit(int firstStatus) {
+        loopStdout.add(Texts.EXIT_BEFORE);
+        loopStdout.add(Texts.exitAfter(firstStatus));
+        return this;
+    }
+
     ThreadedOutput loopTrace(String line) {
         loopTrace.add(line);
         return this;

@@ -28,7 +28,10 @@ import plugins.QuorvanePlugin;
  *   init, exit, version, cmd=HEX, cmdnull
  *   loop=LENGTH                 start a thread in startCallbackThread
  *   stop, join                  stopCallbackThread; wait for the loop thread
- *   callback=return|throw|sleep:MS
+ *   callback=return|throw|sleep:MS|close   close: the open session, from its listener
+ *   session=open|open-logging|close|state  a QuorvaneSession; its listener reports
+ *                               "event ..." lines and behaves as callback= says
+ *   available                   whether the bridge loaded, and the loader's explanation
  *   await=PREFIX                wait until a result line starts with PREFIX
  *   sleep=MS, park              park: hold until stdin ends
  */
@@ -38,7 +41,9 @@ public final class BridgeDriver {
 
     private final Path results;
     private final List<String> reported = new ArrayList<>();
-    private final CallbackLoop loop = new CallbackLoop(this::report);
+    private final CallbackLoop.Behaviour behaviour = new CallbackLoop.Behaviour();
+    private final CallbackLoop loop = new CallbackLoop(this::report, behaviour);
+    private final SessionSteps session = new SessionSteps(this::report, behaviour);
     private String pluginClass = "plain";
     private QuorvanePlugin plain;
     private QuorvaneIRPlugin ir;
@@ -54,12 +59,15 @@ public final class BridgeDriver {
         }
     }
 
+    /** One result line per step; line ends in an outcome (a long message) become " | ". */
     private String run(String step) {
+        String outcome;
         try {
-            return name(step) + " " + execute(step);
+            outcome = execute(step);
         } catch (Throwable t) {
-            return name(step) + " threw " + t;
+            outcome = "threw " + t;
         }
+        return name(step) + " " + outcome.replace("\n", " | ");
     }
 
     /** The step without its argument: "cmd=0A0B" reports as "cmd". */
@@ -116,8 +124,12 @@ public final class BridgeDriver {
             case "join":
                 return loop.join();
             case "callback":
-                loop.setBehaviour(argument(step));
+                behaviour.set(argument(step));
                 return "ok";
+            case "session":
+                return session.run(argument(step));
+            case "available":
+                return SessionSteps.available();
             case "await":
                 return await(argument(step));
             case "sleep":

@@ -3,39 +3,33 @@ package e2e.driver;
 import java.util.HexFormat;
 import java.util.function.Consumer;
 
+import plugins.session.CallbackLoopThread;
+
 /**
  * The Java thread parked in startCallbackThread, and the driver's pluginCallback:
  * it reports each event (whether it came in the loop's own array, and the
- * array's bytes), then behaves as the test asked: return, sleep, or throw.
+ * array's bytes), then behaves as the test asked.
  */
 final class CallbackLoop implements RecordingPlugins.Recorder {
     private static final HexFormat HEX = HexFormat.of();
     static final long JOIN_MILLIS = 20_000;
 
     private final Consumer<String> report;
-    private volatile String behaviour = "return";
+    private final Behaviour behaviour;
     private volatile byte[] loopArray;
-    private Thread thread;
+    private CallbackLoopThread thread;
 
-    CallbackLoop(Consumer<String> report) {
+    CallbackLoop(Consumer<String> report, Behaviour behaviour) {
         this.report = report;
-    }
-
-    /** "return", "throw" (on every event) or "sleep:MS" (before returning). */
-    void setBehaviour(String behaviour) {
         this.behaviour = behaviour;
     }
 
     /** Starts the loop thread with a new array of {@code length} bytes, all 0xEE. */
-    void start(Starter starter, int length) {
+    void start(CallbackLoopThread.Loop starter, int length) {
         byte[] array = new byte[length];
         java.util.Arrays.fill(array, (byte) 0xEE);
         loopArray = array;
-        thread = new Thread(() -> {
-            starter.startCallbackThread(array);
-            report.accept("loop returned");
-        }, "callback-loop");
-        thread.setDaemon(true);
+        thread = new CallbackLoopThread("callback-loop", starter, array, failure -> report.accept("loop returned"));
         thread.start();
         awaitParked();
     }
@@ -58,28 +52,43 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
 
     /** Waits for the loop thread; "returned", or "still running" after the time limit. */
     String join() throws InterruptedException {
-        thread.join(JOIN_MILLIS);
-        return thread.isAlive() ? "still running" : "returned";
+        return thread.join(JOIN_MILLIS) ? "returned" : "still running";
     }
 
     @Override
     public int onEvent(byte[] record) {
         report.accept("delivered " + (record == loopArray ? "same-array " : "other-array ") + HEX.formatHex(record));
-        String now = behaviour;
-        if (now.startsWith("sleep:")) {
-            try {
-                Thread.sleep(Long.parseLong(now.substring(6)));
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
-            }
-        } else if (now.equals("throw")) {
-            throw new IllegalStateException("pluginCallback fails on purpose");
-        }
+        behaviour.apply();
         return 0;
     }
 
-    /** startCallbackThread of whichever plugin object the test chose. */
-    interface Starter {
-        void startCallbackThread(byte[] array);
+    /** What pluginCallback or the session's listener does after reporting an event. */
+    static final class Behaviour {
+        private volatile String now = "return";
+        private volatile Runnable close = () -> { };
+
+        /** "return", "throw" (on every event), "sleep:MS" (before returning) or "close" (the session). */
+        void set(String behaviour) {
+            now = behaviour;
+        }
+
+        void closeWith(Runnable close) {
+            this.close = close;
+        }
+
+        void apply() {
+            String current = now;
+            if (current.startsWith("sleep:")) {
+                try {
+                    Thread.sleep(Long.parseLong(current.substring(6)));
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
+            } else if (current.equals("throw")) {
+                throw new IllegalStateException("pluginCallback fails on purpose");
+            } else if (current.equals("close")) {
+                close.run();
+            }
+        }
     }
 }

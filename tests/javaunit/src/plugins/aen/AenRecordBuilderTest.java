@@ -3,6 +3,7 @@ package plugins.aen;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -96,6 +97,21 @@ class AenRecordBuilderTest {
         assertThrows(IllegalArgumentException.class, () -> new PdGroup(0, 256, 0));
         assertThrows(IllegalArgumentException.class, () -> new Progress(-1, 0));
         assertThrows(IllegalArgumentException.class, () -> new Unlisted(7, new byte[0]));
+    }
+
+    /** Equal when of one layout with equal fields; printed as "Layout[field=value, ...]". */
+    @Test
+    void argumentsAreValues() {
+        PdGroup pd = new PdGroup(1, 2, 3);
+        assertEquals(new CdbSense(pd, 4, 5), new CdbSense(new PdGroup(1, 2, 3), 4, 5));
+        assertEquals(new CdbSense(pd, 4, 5).hashCode(), new CdbSense(new PdGroup(1, 2, 3), 4, 5).hashCode());
+        assertNotEquals(new CdbSense(pd, 4, 5), new CdbSense(pd, 4, 6));
+        assertNotEquals(new Ld(new LdGroup(1, 2)), new LdLba(new LdGroup(1, 2)), "same fields, other layout");
+        assertEquals(new Unlisted(0, new byte[] {1}), new Unlisted(0, new byte[] {1, 0}), "the area is padded");
+        assertNotEquals(new Unlisted(0, new byte[] {1}), new Unlisted(0, new byte[] {2}));
+        assertEquals("CdbSense[pd=PD 0x1 (encl 2 slot 3), cdbLength=4, senseLength=5]",
+                new CdbSense(pd, 4, 5).toString());
+        assertEquals("Time[rtc=-1, secondsSincePowerOn=7]", new Time(-1, 7).toString());
     }
 
     @Test

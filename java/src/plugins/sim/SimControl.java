@@ -1,11 +1,12 @@
-package plugins.packet;
+package plugins.sim;
 
 import plugins.aen.AenRecord;
+import plugins.packet.CommandPacket;
 
 /**
  * Control commands of the simulated controller libraries (cmdType 0xF0), sent like any
  * other command; the controller id's top byte picks the simulator. A real controller
- * library does not know them.
+ * library does not know them, so they ship apart from the API, with the simulator.
  */
 public final class SimControl {
     public static final int CMD_TYPE = 0xF0;

@@ -1,0 +1,204 @@
+package e2e;
+
+import static e2e.EventDeliveryTest.assertWaitDone;
+import static e2e.EventPackets.FIRST;
+import static e2e.EventPackets.REPORT_EVENTS;
+import static e2e.EventPackets.SIM_CONTROL;
+import static e2e.EventPackets.WAIT_FOR_EVENT_THREADS;
+import static e2e.EventPackets.registration;
+import static e2e.EventPackets.report;
+import static e2e.EventPackets.waitForEventThreads;
+import static e2e.Library.IR;
+import static e2e.Library.IR2;
+import static e2e.Texts.INIT_TRUE;
+import static e2e.Texts.SECOND_INSTANCE;
+import static e2e.Texts.defaultInitTrace;
+import static e2e.Texts.exitLines;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.nio.file.Path;
+import java.util.List;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+
+/**
+ * QuorvaneSession against the real bridge: its lifecycle in every order, what
+ * its listener receives, what a failing listener leads to, and why an open fails.
+ * The bridge's output must be exactly what the session's native calls leave.
+ */
+class SessionTest {
+    static final List<Library> BOTH = List.of(IR, IR2);
+    static final byte[] EVENT = EventRecords.event(FIRST, 3, 42, 0x71, 1, 1, "Rebuild started");
+    static final byte[] LATER_EVENT = EventRecords.event(FIRST, 3, 43, 0x72, 2, 0, "Rebuild done");
+    static final String REFUSED = "refused java.lang.IllegalStateException: a QuorvaneSession is open in this process"
+            + " already; the bridge's state exists once per process";
+
+    static String delivered(byte[] record) {
+        return "seq=" + Packets.u32(record, 12) + " thread=quorvane-callback daemon=true " + Packets.hex(record);
+    }
+
+    @Test
+    void listenerGetsEachEventOnTheDaemonLoopThreadUntilClose(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("session=open", registration(FIRST), report(FIRST, EVENT), waitForEventThreads(FIRST),
+                        "session=state", "session=close", "session=state")
+                .run().assertClean();
+
+        assertEquals(List.of(delivered(EVENT)), run.outcomes("event"), run::toString);
+        assertWaitDone(run.outcomes("cmd").get(2), 1, run);
+        assertEquals(List.of("opened", "open=true loop=true", "closed", "open=false loop=false"),
+                run.outcomes("session"), run::toString);
+        new ThreadedOutput()
+                .mainTrace(defaultInitTrace(BOTH)).command(0, 1, FIRST, 0)
+                .command(SIM_CONTROL, REPORT_EVENTS, FIRST, 0).command(SIM_CONTROL, WAIT_FOR_EVENT_THREADS, FIRST, 0)
+                .exit(0)
+                .event(EVENT)
+                .assertMatches(run);
+    }
+
+    /** A second open beside an open session is refused without touching the bridge; closes after the first do nothing. */
+    @Test
+    void openAndCloseInEveryOrder(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("session=open", "session=open", "session=close", "session=close",
+                        "session=open", registration(FIRST), report(FIRST, EVENT), waitForEventThreads(FIRST),
+                        "session=close")
+                .run().assertClean();
+
+        assertEquals(List.of("opened", REFUSED, "closed", "closed", "opened", "closed"), run.outcomes("session"),
+                run::toString);
+        assertEquals(List.of(delivered(EVENT)), run.outcomes("event"), run::toString);
+        new ThreadedOutput()
+                .mainTrace(defaultInitTrace(BOTH)).exit(0)
+                .mainTrace(defaultInitTrace(BOTH)).command(0, 1, FIRST, 0)
+                .command(SIM_CONTROL, REPORT_EVENTS, FIRST, 0).command(SIM_CONTROL, WAIT_FOR_EVENT_THREADS, FIRST, 0)
+                .exit(0)
+                .event(EVENT)
+                .assertMatches(run);
+    }
+
+    /** close() on another thread while the listener runs: the delivery ends first, then the loop, then exit. */
+    @Test
+    void closeWhileTheListenerRunsWaitsForIt(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("session=open", "callback=sleep:500", registration(FIRST), report(FIRST, EVENT),
+                        "await=event", "session=close", "session=state")
+                .run().assertClean();
+
+        assertEquals(List.of("opened", "closed", "open=false loop=false"), run.outcomes("session"), run::toString);
+        assertEquals(List.of(delivered(EVENT)), run.outcomes("event"), run::toString);
+        new ThreadedOutput()
+                .mainTrace(defaultInitTrace(BOTH)).command(0, 1, FIRST, 0)
+                .command(SIM_CONTROL, REPORT_EVENTS, FIRST, 0)
+                .exit(0)
+                .event(EVENT)
+                .assertMatches(run);
+    }
+
+    /** The error handler gets the event and the exception; the bridge never sees one, and delivery goes on. */
+    @Test
+    void listenerThatThrowsReachesTheErrorHandler(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("session=open", "callback=throw", registration(FIRST), report(FIRST, EVENT),
+                        waitForEventThreads(FIRST), "callback=return", report(FIRST, LATER_EVENT),
+                        waitForEventThreads(FIRST), "session=close")
+                .run().assertClean();
+
+        assertEquals(List.of("seq=42 java.lang.IllegalStateException: pluginCallback fails on purpose"),
+                run.outcomes("listener-failed"), run::toString);
+        assertEquals(List.of(delivered(EVENT), delivered(LATER_EVENT)), run.outcomes("event"), run::toString);
+        new ThreadedOutput()
+                .mainTrace(defaultInitTrace(BOTH)).command(0, 1, FIRST, 0)
+                .command(SIM_CONTROL, REPORT_EVENTS, FIRST, 0).command(SIM_CONTROL, WAIT_FOR_EVENT_THREADS, FIRST, 0)
+                .command(SIM_CONTROL, REPORT_EVENTS, FIRST, 0).command(SIM_CONTROL, WAIT_FOR_EVENT_THREADS, FIRST, 0)
+                .exit(0)
+                .event(EVENT).event(LATER_EVENT)
+                .assertMatches(run);
+    }
+
+    @Test
+    void defaultErrorHandlerLogsOnceWithTheSequenceNumber(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("session=open-logging", "callback=throw", registration(FIRST), report(FIRST, EVENT),
+                        waitForEventThreads(FIRST), "session=close")
+                .run().assertClean();
+
+        Matcher logged = Pattern.compile("WARNING: The event listener failed on the event with sequence number 42"
+                + " from controller 0x01000000; the event is dropped and delivery goes on\n"
+                + "java.lang.IllegalStateException: pluginCallback fails on purpose\n").matcher(run.stderr());
+        assertTrue(logged.find(), run::toString);
+        assertTrue(!logged.find() && run.stderr().split("WARNING", -1).length == 2, () -> "logged once; " + run);
+    }
+
+    /** The driver's main returns with the session open; its loop thread, parked in the bridge, is a daemon. */
+    @Test
+    void theJvmExitsWithAnOpenSession(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("session=open", registration(FIRST), report(FIRST, EVENT), waitForEventThreads(FIRST),
+                        "session=state")
+                .run().assertClean();
+
+        assertEquals(List.of("opened", "open=true loop=true"), run.outcomes("session"), run::toString);
+        assertEquals(List.of(delivered(EVENT)), run.outcomes("event"), run::toString);
+        new ThreadedOutput()
+                .mainTrace(defaultInitTrace(BOTH)).command(0, 1, FIRST, 0)
+                .command(SIM_CONTROL, REPORT_EVENTS, FIRST, 0).command(SIM_CONTROL, WAIT_FOR_EVENT_THREADS, FIRST, 0)
+                .event(EVENT)
+                .assertMatches(run);
+    }
+
+    /**
+     * A failed open says why, names the trace file, and leaves nothing loaded: the
+     * session has run quorvaneExit (whose first status the last column gives).
+     */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = '|', value = {
+        "no library | neither controller library could be loaded (libquorvaneir.so, libquorvaneir-2.so | 1",
+        "no controller | both controller libraries were loaded and neither found a controller | 0",
+    })
+    void failedOpenExplainsItselfAndUnloads(String failure, String reason, int exitStatus, @TempDir Path dir)
+            throws Exception {
+        boolean noLibrary = failure.equals("no library");
+        ChildResult run = BridgeChild.in(dir).libraries(noLibrary ? new Library[0] : new Library[] {IR, IR2})
+                .scenario(SimScenario.create().set(1, "init.controllers", 0).set(2, "init.controllers", 0).text())
+                .steps("session=open", "session=open")
+                .run().assertClean();
+
+        List<String> outcomes = run.outcomes("session");
+        assertEquals(2, outcomes.size(), run::toString);
+        for (String outcome : outcomes) {
+            assertTrue(outcome.startsWith("refused plugins.session.QuorvaneInitException: quorvaneInit returned false: "
+                    + reason), run::toString);
+            assertTrue(outcome.contains(" | Trace file: " + dir.resolve("cwd/quorvanejnidebug.txt")), run::toString);
+        }
+        assertTrue(outcomes.get(0).contains(noLibrary ? Texts.LOAD_FAILED.trim() : Texts.noControllers(2).trim()),
+                () -> "the trace lines of the failed init are in the message; " + run);
+        assertEquals(exitLines(exitStatus) + exitLines(exitStatus), run.stdout(), run::toString);
+    }
+
+    @Test
+    void openBesideAnotherProcessIsRefusedWithTheReason(@TempDir Path dir) throws Exception {
+        Path runtime = BridgeChild.privateRuntimeDir(dir.resolve("shared-runtime"));
+        BridgeChild.Running holder = BridgeChild.in(dir.resolve("holder")).libraries(IR, IR2)
+                .runtimeDir(runtime).steps("session=open", "park", "session=close").start();
+        holder.awaitResult("park reached");
+
+        ChildResult refused = BridgeChild.in(dir.resolve("refused")).libraries(IR, IR2)
+                .runtimeDir(runtime).steps("session=open").run().assertClean();
+        holder.closeInput();
+        ChildResult held = holder.finish().assertClean();
+
+        assertTrue(refused.outcome("session").startsWith("refused plugins.session.QuorvaneInitException:"
+                + " quorvaneInit returned false: the named objects of event delivery could not be created: another"
+                + " instance holds them (standard output: \"" + SECOND_INSTANCE.trim() + "\")"), refused::toString);
+        assertEquals(SECOND_INSTANCE + exitLines(0), refused.stdout(), refused::toString);
+        assertEquals(defaultInitTrace(BOTH).replace(INIT_TRUE, ""), refused.trace(), refused::toString);
+        assertEquals(List.of("opened", "closed"), held.outcomes("session"), held::toString);
+    }
+}

@@ -1,0 +1,92 @@
+package plugins.session;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertSame;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
+import org.junit.jupiter.api.Test;
+
+/** The loop thread with a stand-in for startCallbackThread, without the bridge. */
+class CallbackLoopThreadTest {
+
+    @Test
+    void parkedLoopIsANamedDaemonThatJoinWaitsForWithABound() throws Exception {
+        CountDownLatch release = new CountDownLatch(1);
+        CompletableFuture<Thread> ranOn = new CompletableFuture<>();
+        CompletableFuture<Throwable> ended = new CompletableFuture<>();
+        byte[] array = new byte[268];
+        CallbackLoopThread loop = new CallbackLoopThread("loop-under-test", given -> {
+            assertSame(array, given);
+            ranOn.complete(Thread.currentThread());
+            awaitQuietly(release);
+        }, array, ended::complete);
+        loop.start();
+
+        Thread thread = ranOn.get(5, TimeUnit.SECONDS);
+        assertEquals("loop-under-test", thread.getName());
+        assertTrue(thread.isDaemon(), "a parked loop must not keep the JVM alive");
+        assertFalse(loop.join(50), "still parked");
+        assertTrue(loop.isRunning());
+
+        release.countDown();
+        assertTrue(loop.join(5000));
+        assertNull(ended.get(5, TimeUnit.SECONDS), "returned normally");
+        assertNull(loop.failure());
+    }
+
+    @Test
+    void whatTheLoopThrowsIsKeptAndHandedToTheEndAction() throws Exception {
+        UnsatisfiedLinkError thrown = new UnsatisfiedLinkError("no bridge");
+        CompletableFuture<Throwable> ended = new CompletableFuture<>();
+        CallbackLoopThread loop = new CallbackLoopThread("failing", array -> { throw thrown; }, new byte[0],
+                ended::complete);
+        loop.start();
+        assertSame(thrown, ended.get(5, TimeUnit.SECONDS));
+        assertTrue(loop.join(5000));
+        assertSame(thrown, loop.failure());
+    }
+
+    @Test
+    void theLoopThreadCannotWaitForItself() throws Exception {
+        CompletableFuture<Throwable> selfJoin = new CompletableFuture<>();
+        CallbackLoopThread[] loop = new CallbackLoopThread[1];
+        loop[0] = new CallbackLoopThread("self", array -> {
+            try {
+                selfJoin.complete(loop[0].isCurrentThread() ? catching(() -> loop[0].join(1000)) : null);
+            } catch (Throwable e) {
+                selfJoin.complete(e);
+            }
+        }, new byte[0], null);
+        loop[0].start();
+        assertTrue(selfJoin.get(5, TimeUnit.SECONDS) instanceof IllegalStateException);
+        assertFalse(loop[0].isCurrentThread());
+        assertThrows(IllegalArgumentException.class, () -> loop[0].join(0), "a wait without a bound");
+    }
+
+    private interface Join {
+        boolean run() throws Exception;
+    }
+
+    private static Throwable catching(Join join) {
+        try {
+            join.run();
+            return null;
+        } catch (Throwable e) {
+            return e;
+        }
+    }
+
+    private static void awaitQuietly(CountDownLatch latch) {
+        try {
+            latch.await(10, TimeUnit.SECONDS);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+}
