@@ -224,6 +224,13 @@ int32_t ReportEventsHere(const Command& command) {
   return 0;
 }
 
+int32_t ReportNullHere() {
+  const AenCallbackFn callback = RegisteredCallback();
+  if (!callback) return control::kNoCallbackRegistered;
+  callback(nullptr);
+  return 0;
+}
+
 int32_t WaitForEvents(const Command& command) {
   const uint32_t timeoutMs = command.Capacity() >= 4 ? LoadU32(command.data) : 0;
   const bool finished = WaitForEventThreads(timeoutMs);
@@ -270,6 +277,7 @@ int32_t ProcessLibCommand(uint8_t* block) {
     switch (command.cmd) {
       case control::kReportEvents: return ReportEvents(command);
       case control::kReportEventsHere: return ReportEventsHere(command);
+      case control::kReportNullHere: return ReportNullHere();
       case control::kWaitForEventThreads: return WaitForEvents(command);
       case control::kQuery: return Query(command);
       default: break;

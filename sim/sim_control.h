@@ -33,6 +33,11 @@ constexpr uint8_t kQuery = 3;
 // of kReportEvents (no thread is started, so never kThreadStartFailed).
 constexpr uint8_t kReportEventsHere = 4;
 
+// No data. Calls the registered callback once with a null record, on the
+// calling thread, as a faulty library would; status 0, or
+// kNoCallbackRegistered.
+constexpr uint8_t kReportNullHere = 5;
+
 // Statuses of kReportEvents and kReportEventsHere.
 constexpr int32_t kNoCallbackRegistered = -2;
 constexpr int32_t kDataTooSmall = -3;

@@ -58,6 +58,33 @@ public final class CallbackLoopThread {
         }
     }
 
+    /**
+     * Waits until the thread is inside the parking call, or has ended, at most millis.
+     * A stop request sent before that moment ends the loop before it has run.
+     *
+     * @param millis the longest wait, more than 0
+     * @return true when the thread is parked in the bridge
+     * @throws InterruptedException when the waiting thread is interrupted
+     */
+    public boolean awaitParked(long millis) throws InterruptedException {
+        if (millis <= 0) {
+            throw new IllegalArgumentException("a wait of " + millis + " ms has no bound");
+        }
+        long deadline = System.nanoTime() + millis * 1_000_000L;
+        while (thread.isAlive()) {
+            StackTraceElement[] stack = thread.getStackTrace();
+            if (stack.length > 0 && stack[0].isNativeMethod()
+                    && stack[0].getMethodName().equals("startCallbackThread")) {
+                return true;
+            }
+            if (System.nanoTime() - deadline > 0) {
+                return false;
+            }
+            Thread.sleep(1);
+        }
+        return false;
+    }
+
     /** @return the thread's name */
     public String name() {
         return thread.getName();

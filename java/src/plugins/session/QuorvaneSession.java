@@ -153,6 +153,13 @@ public final class QuorvaneSession implements AutoCloseable {
             plugin.quorvaneExit();
             throw e;
         }
+        // Parked before open returns, so a close() that follows at once stops a
+        // running loop rather than one that has not started.
+        try {
+            loop.awaitParked(JOIN_MILLIS);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
     }
 
     /**

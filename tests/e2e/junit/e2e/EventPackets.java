@@ -14,6 +14,8 @@ final class EventPackets {
     static final int REPORT_EVENTS = 1;
     static final int WAIT_FOR_EVENT_THREADS = 2;
     static final int QUERY = 3;
+    static final int REPORT_EVENTS_HERE = 4;
+    static final int REPORT_NULL_HERE = 5;
 
     private EventPackets() {
     }
@@ -27,7 +29,21 @@ final class EventPackets {
 
     /** Each record is reported from a thread of its own, all started at once. */
     static String report(int ctrlId, byte[]... records) {
-        byte[] packet = Packets.packet(DATA + 4 + records.length * EventRecords.LENGTH, SIM_CONTROL, REPORT_EVENTS,
+        return reportWith(REPORT_EVENTS, ctrlId, records);
+    }
+
+    /** The records are reported one by one on the thread that sends the command, inside it. */
+    static String reportHere(int ctrlId, byte[]... records) {
+        return reportWith(REPORT_EVENTS_HERE, ctrlId, records);
+    }
+
+    /** The callback is called with a null record on the thread that sends the command. */
+    static String reportNullHere(int ctrlId) {
+        return "cmd=" + Packets.hex(Packets.packet(DATA, SIM_CONTROL, REPORT_NULL_HERE, ctrlId, 0));
+    }
+
+    private static String reportWith(int cmd, int ctrlId, byte[]... records) {
+        byte[] packet = Packets.packet(DATA + 4 + records.length * EventRecords.LENGTH, SIM_CONTROL, cmd,
                 ctrlId, 4 + records.length * EventRecords.LENGTH);
         putU32(packet, DATA, records.length);
         for (int i = 0; i < records.length; i++) {

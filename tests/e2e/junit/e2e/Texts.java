@@ -130,6 +130,7 @@ final class Texts {
     static final String LOOP_AFTER_STOP = "startCallbackThread returned at once: stopCallbackThread was called before it.\n";
     static final String AEN_RELEASED_AT_EXIT =
             "AEN not delivered: quorvaneExit released it, no callback loop could take it.\n";
+    static final String AEN_NULL_RECORD = "AEN not delivered: the library passed a null record.\n";
     static final String AEN_REENTRANT =
             "AEN not delivered: reported on the callback loop's own thread, which cannot wait for itself.\n";
 

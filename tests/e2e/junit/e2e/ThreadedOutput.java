@@ -54,8 +54,19 @@ final class ThreadedOutput {
         return this;
     }
 
-    ThreadedOutput loopTrace(String line) {
-        loopTrace.add(line);
+    ThreadedOutput loopTrace(String lines) {
+        loopTrace.addAll(lines(lines));
+        return this;
+    }
+
+    ThreadedOutput loopStdout(String print) {
+        loopStdout.add(print);
+        return this;
+    }
+
+    /** The dump of an event reported on the loop's own thread. */
+    ThreadedOutput loopDump(byte[] record) {
+        loopStdout.addAll(EventRecords.dumpPrints(record));
         return this;
     }
 
@@ -69,6 +80,13 @@ final class ThreadedOutput {
     /** One event handled by AENHandler on a library thread of its own. */
     ThreadedOutput event(byte[] record) {
         trace.add(List.of("new AEN received!!\n", "AEN function returned!!\n"));
+        stdout.add(EventRecords.dumpPrints(record));
+        return this;
+    }
+
+    /** One event that quorvaneExit released undelivered, on a library thread of its own. */
+    ThreadedOutput eventReleasedAtExit(byte[] record) {
+        trace.add(List.of(Texts.AEN_RECEIVED, Texts.AEN_RELEASED_AT_EXIT, Texts.AEN_RETURNED));
         stdout.add(EventRecords.dumpPrints(record));
         return this;
     }

@@ -28,7 +28,11 @@ import plugins.QuorvanePlugin;
  *   init, exit, version, cmd=HEX, cmdnull
  *   loop=LENGTH                 start a thread in startCallbackThread
  *   stop, join                  stopCallbackThread; wait for the loop thread
- *   callback=return|throw|sleep:MS|close   close: the open session, from its listener
+ *   callback=return|throw|sleep:MS|close|step:STEP   close: the open session, from its
+ *                               listener; step: one step inside pluginCallback, on the
+ *                               first event, reported as "inside STEP-NAME OUTCOME"
+ *   race=THREADS:CYCLES         CYCLES of init and exit while THREADS threads send
+ *                               commands and ask for the version, unsynchronised
  *   session=open|open-logging|close|state  a QuorvaneSession; its listener reports
  *                               "event ..." lines and behaves as callback= says
  *   available                   whether the bridge loaded, and the loader's explanation
@@ -50,6 +54,7 @@ public final class BridgeDriver {
 
     private BridgeDriver(Path results) {
         this.results = results;
+        behaviour.stepWith(step -> report("inside " + run(step)));
     }
 
     public static void main(String[] args) {
@@ -126,6 +131,13 @@ public final class BridgeDriver {
             case "callback":
                 behaviour.set(argument(step));
                 return "ok";
+            case "race": {
+                String[] counts = argument(step).split(":");
+                return Race.run(Integer.parseInt(counts[0]), Integer.parseInt(counts[1]),
+                        () -> usesIr() ? ir().quorvaneInit() : plain().quorvaneInit(),
+                        () -> usesIr() ? ir().quorvaneExit() : plain().quorvaneExit(),
+                        this::processNativeCommand);
+            }
             case "session":
                 return session.run(argument(step));
             case "available":

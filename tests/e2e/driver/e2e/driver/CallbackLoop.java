@@ -17,7 +17,8 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
     private final Consumer<String> report;
     private final Behaviour behaviour;
     private volatile byte[] loopArray;
-    private CallbackLoopThread thread;
+    /** Every loop thread started; a start while a loop runs returns at once. */
+    private final java.util.List<CallbackLoopThread> threads = new java.util.ArrayList<>();
 
     CallbackLoop(Consumer<String> report, Behaviour behaviour) {
         this.report = report;
@@ -29,30 +30,28 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
         byte[] array = new byte[length];
         java.util.Arrays.fill(array, (byte) 0xEE);
         loopArray = array;
-        thread = new CallbackLoopThread("callback-loop", starter, array, failure -> report.accept("loop returned"));
+        CallbackLoopThread thread =
+                new CallbackLoopThread("callback-loop", starter, array, failure -> report.accept("loop returned"));
+        threads.add(thread);
         thread.start();
-        awaitParked();
-    }
-
-    /**
-     * Returns once the loop thread is inside startCallbackThread (or has ended),
-     * as an application's loop thread is before anything else happens; a stop
-     * sent earlier would end the loop before it started.
-     */
-    private void awaitParked() {
-        long deadline = System.currentTimeMillis() + JOIN_MILLIS;
-        while (thread.isAlive() && System.currentTimeMillis() < deadline) {
-            StackTraceElement[] stack = thread.getStackTrace();
-            if (stack.length > 0 && stack[0].isNativeMethod() && stack[0].getMethodName().equals("startCallbackThread")) {
-                return;
-            }
-            Thread.onSpinWait();
+        // Parked, as an application's loop thread is before anything else
+        // happens: a stop sent earlier would end the loop before it started.
+        try {
+            thread.awaitParked(JOIN_MILLIS);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
         }
     }
 
-    /** Waits for the loop thread; "returned", or "still running" after the time limit. */
+    /** Waits for every loop thread; "returned", or "still running" after the time limit. */
     String join() throws InterruptedException {
-        return thread.join(JOIN_MILLIS) ? "returned" : "still running";
+        long deadline = System.currentTimeMillis() + JOIN_MILLIS;
+        for (CallbackLoopThread thread : threads) {
+            if (!thread.join(Math.max(1, deadline - System.currentTimeMillis()))) {
+                return "still running";
+            }
+        }
+        return "returned";
     }
 
     @Override
@@ -66,8 +65,13 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
     static final class Behaviour {
         private volatile String now = "return";
         private volatile Runnable close = () -> { };
+        private volatile java.util.function.Consumer<String> step = s -> { };
 
-        /** "return", "throw" (on every event), "sleep:MS" (before returning) or "close" (the session). */
+        /**
+         * "return", "throw" (on every event), "sleep:MS" (before returning), "close"
+         * (the session), or "step:STEP": one driver step run inside pluginCallback, on
+         * the first event only.
+         */
         void set(String behaviour) {
             now = behaviour;
         }
@@ -76,9 +80,16 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
             this.close = close;
         }
 
+        void stepWith(java.util.function.Consumer<String> step) {
+            this.step = step;
+        }
+
         void apply() {
             String current = now;
-            if (current.startsWith("sleep:")) {
+            if (current.startsWith("step:")) {
+                now = "return";
+                step.accept(current.substring(5));
+            } else if (current.startsWith("sleep:")) {
                 try {
                     Thread.sleep(Long.parseLong(current.substring(6)));
                 } catch (InterruptedException e) {
