@@ -81,7 +81,11 @@ TEST_F(LibrarySlots, NoCallRunsWhileItsLibraryIsUnloaded) {
       }
     });
   }
-  for (int cycle = 0; cycle < 300; ++cycle) {
+  // At least 300 cycles, and until the callers have made a fair number of
+  // calls (short sleeps may not sleep at all on some platforms).
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (int cycle = 0; (cycle < 300 || callsMade.load() < 2000) && std::chrono::steady_clock::now() < deadline;
+       ++cycle) {
     libraryGone = false;
     PlantEntry(1, CheckedEntry);
     PlantEntry(2, CheckedEntry);

@@ -63,7 +63,8 @@ struct InitExitCase {
 class HostInitExit : public testing::TestWithParam<InitExitCase> {};
 
 // quorvaneInit's outcome for a mix of library files and replies, then
-// quorvaneExit twice: the second finds both slots unloaded.
+// quorvaneExit twice: the second finds both slots unloaded, and no named
+// object is left.
 TEST_P(HostInitExit, InitThenExitTwice) {
   const InitExitCase& c = GetParam();
   World world(c.libraries, c.scenario);
@@ -80,7 +81,9 @@ TEST_P(HostInitExit, InitThenExitTwice) {
   EXPECT_FALSE(secondExit);
   EXPECT_EQ(world.Trace(), TextMode(LoaderTrace(c.libraries) + c.initTrace));
   EXPECT_EQ(out, TextMode(ExitLines(c.exitFirstStatus) + ExitLines(1)));
-  for (const char* name : kObjectNames) EXPECT_EQ(NamedObjectExists(name), c.initResult) << name;
+  // With no loop running, quorvaneExit closed the objects: nothing is left to
+  // refuse a later quorvaneInit.
+  for (const char* name : kObjectNames) EXPECT_FALSE(NamedObjectExists(name)) << name;
 }
 
 const InitExitCase kInitExitCases[] = {

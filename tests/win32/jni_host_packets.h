@@ -30,6 +30,8 @@ constexpr uint32_t kIr2CtrlId = 0x02000000;
 constexpr uint8_t kSimControl = 0xF0;
 constexpr uint8_t kSimReportEvents = 1;
 constexpr uint8_t kSimWaitForEventThreads = 2;
+constexpr uint8_t kSimReportEventsHere = 4;
+constexpr uint8_t kSimReportNullHere = 5;
 
 inline uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) { return LoadU32(bytes.data() + at); }
 inline void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { StoreU32(bytes.data() + at, value); }
@@ -71,10 +73,12 @@ inline std::vector<uint8_t> EventRecord(uint32_t ctrlId, uint32_t sequence, uint
   return record;
 }
 
-// Sim control: report these records from one thread each, at once.
-inline std::vector<uint8_t> ReportEventsPacket(uint32_t ctrlId, const std::vector<std::vector<uint8_t>>& records) {
+// Sim control: report these records from one thread each, at once (or, with
+// kSimReportEventsHere, one after another inside the command).
+inline std::vector<uint8_t> ReportEventsPacket(uint32_t ctrlId, const std::vector<std::vector<uint8_t>>& records,
+                                               uint8_t cmd = kSimReportEvents) {
   const uint32_t dataSize = static_cast<uint32_t>(4 + records.size() * kRecordSize);
-  std::vector<uint8_t> packet = Packet(kData + dataSize, kSimControl, kSimReportEvents, ctrlId, dataSize);
+  std::vector<uint8_t> packet = Packet(kData + dataSize, kSimControl, cmd, ctrlId, dataSize);
   PutU32(packet, kData, static_cast<uint32_t>(records.size()));
   for (size_t i = 0; i < records.size(); ++i) {
     std::copy(records[i].begin(), records[i].end(), packet.begin() + kData + 4 + i * kRecordSize);

@@ -87,5 +87,13 @@ constexpr char kAenReceived[] = "new AEN received!!\n";
 constexpr char kAenReturned[] = "AEN function returned!!\n";
 constexpr char kDumpEnd[] = "******************************************************************\n";
 constexpr char kMidIsNull[] = "Mid is null\n";
+constexpr char kAenReleasedAtExit[] = "AEN not delivered: quorvaneExit released it, no callback loop could take it.\n";
+constexpr char kAenReentrant[] =
+    "AEN not delivered: reported on the callback loop's own thread, which cannot wait for itself.\n";
+constexpr char kAenNullRecord[] = "AEN not delivered: the library passed a null record.\n";
+constexpr char kLoopNoObjects[] =
+    "startCallbackThread returned at once: no synchronisation objects (quorvaneInit has not run, or they were closed).\n";
+constexpr char kLoopAlreadyRunning[] = "startCallbackThread returned at once: another callback loop is running.\n";
+constexpr char kLoopAfterStop[] = "startCallbackThread returned at once: stopCallbackThread was called before it.\n";
 
 }  // namespace host_texts
