@@ -12,12 +12,9 @@ execute_process(COMMAND ${JAVAC} -d ${work} -cp ${PREFIX}/share/java/quorvane_pl
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "probe did not compile")
 endif()
-# A private runtime folder, so these named objects meet no other test's.
-set(runtime ${PREFIX}/runtime)
-file(MAKE_DIRECTORY ${runtime})
-file(CHMOD ${runtime} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+# A lock folder of its own, so these named objects meet no other test's.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env XDG_RUNTIME_DIR=${runtime} ${JAVA} -Xcheck:jni -Djava.library.path=${PREFIX}/lib/quorvanejni
+  COMMAND ${PRIVATE_NAMES} ${JAVA} -Xcheck:jni -Djava.library.path=${PREFIX}/lib/quorvanejni
           -cp ${PREFIX}/share/java/quorvane_plugins.jar:${work} InstallProbe
   WORKING_DIRECTORY ${work}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -23,7 +23,7 @@ public final class BridgeChild {
     private final List<String> steps = new ArrayList<>();
     /** The simulator reads its scenario file at load; an empty one means its defaults. */
     private String scenario = "";
-    private Path runtimeDir;
+    private Path namesFolder;
     private String classpath = BuildPaths.CHILD_CLASSPATH;
 
     private BridgeChild(Path dir) {
@@ -52,12 +52,13 @@ public final class BridgeChild {
     }
 
     /**
-     * The folder for the bridge's named objects. Children that should see each
-     * other's objects share one; by default every child has its own, so that
-     * parallel tests do not refuse each other as second instances.
+     * The folder for the bridge's named objects, mounted over the lock root in
+     * the home for this child (qv_private_names). Children that should see each
+     * other's objects share one; by default every child has a fresh one, so
+     * that parallel tests do not refuse each other as second instances.
      */
-    public BridgeChild runtimeDir(Path shared) {
-        runtimeDir = shared;
+    public BridgeChild namesFolder(Path shared) {
+        namesFolder = shared;
         return this;
     }
 
@@ -85,9 +86,11 @@ public final class BridgeChild {
         }
         Path cwd = Files.createDirectories(dir.resolve("cwd"));
         Files.writeString(scenarioFile(), scenario, StandardCharsets.UTF_8);
-        Path runtime = runtimeDir != null ? runtimeDir : privateRuntimeDir(dir.resolve("runtime"));
-
-        List<String> command = new ArrayList<>(List.of(
+        List<String> command = new ArrayList<>(List.of(BuildPaths.PRIVATE_NAMES.toString()));
+        if (namesFolder != null) {
+            command.addAll(List.of("--share", namesFolder.toString()));
+        }
+        command.addAll(List.of(
                 BuildPaths.JAVA.toString(), "-Xcheck:jni",
                 "-Djava.library.path=" + BuildPaths.BRIDGE_DIR,
                 "-De2e.results=" + resultsFile(),
@@ -101,15 +104,43 @@ public final class BridgeChild {
         builder.environment().put("LD_LIBRARY_PATH", libs.toString());
         builder.environment().put("QUORVANE_SIM_SCENARIO", scenarioFile().toString());
         builder.environment().put("QUORVANE_SIM_LOG", dir.resolve("sim.log").toString());
-        builder.environment().put("XDG_RUNTIME_DIR", runtime.toString());
         return new Running(dir, builder.start());
     }
 
-    /** A folder with the owner-only mode that a runtime directory must have. */
-    public static Path privateRuntimeDir(Path path) throws IOException {
+    /** A folder of the owner-only mode the bridge keeps its lock folders in. */
+    public static Path privateFolder(Path path) throws IOException {
         Files.createDirectories(path);
         Files.setPosixFilePermissions(path, PosixFilePermissions.fromString("rwx------"));
         return path;
+    }
+
+    /**
+     * Where the bridge keeps this host's lock files inside a shared names
+     * folder: one level named after the host, as the bridge names it.
+     */
+    public static Path lockFolderIn(Path shared) throws IOException {
+        return shared.resolve(hostComponent());
+    }
+
+    /** The same folder as the bridge in the child sees it, for its texts. */
+    public static Path lockFolderSeenByChild() throws IOException {
+        return Path.of(System.getProperty("user.home")).toRealPath().resolve(".quorvanejni").resolve(hostComponent());
+    }
+
+    /** The host name with every byte but letters, digits, '.', '_' and '-' as '_'. */
+    private static String hostComponent() throws IOException {
+        byte[] name = Files.readAllBytes(Path.of("/proc/sys/kernel/hostname"));
+        StringBuilder component = new StringBuilder();
+        for (byte b : name) {
+            if (b == '\n') {
+                break;
+            }
+            boolean kept = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
+                    || b == '.' || b == '_' || b == '-';
+            component.append(kept ? (char) b : '_');
+        }
+        String text = component.toString();
+        return text.isEmpty() || text.equals(".") || text.equals("..") ? "_".repeat(Math.max(1, text.length())) : text;
     }
 
     private Path scenarioFile() {

@@ -5,6 +5,8 @@ import java.nio.file.Path;
 /** Build outputs, handed in by CMake as system properties of the test JVM. */
 final class BuildPaths {
     static final Path JAVA = path("qv.java");
+    /** Starts a child with a lock folder of its own (tests/isolation/private_names.cpp). */
+    static final Path PRIVATE_NAMES = path("qv.private.names");
     static final Path BRIDGE_DIR = path("qv.bridge.dir");
     static final Path SIM_DIR = path("qv.sim.dir");
     static final Path SIM_NOENTRY_DIR = path("qv.sim.noentry.dir");
