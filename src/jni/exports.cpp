@@ -9,6 +9,7 @@
 #include "diag/debug_trace.h"
 #include "jni/callback_thread.h"
 #include "jni/command_packet.h"
+#include "jni/java_text.h"
 #include "jni/version_report.h"
 #include "plugins_QuorvaneIRPlugin.h"
 #include "plugins_QuorvanePlugin.h"
@@ -57,7 +58,10 @@ JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_processNativeCommand(JNIE
 JNIEXPORT jstring JNICALL Java_plugins_QuorvanePlugin_getVersion(JNIEnv* env, jclass) {
   std::lock_guard<std::mutex> lock(versionTextGuard);
   BuildVersionReport(versionText);
-  return env->NewStringUTF(versionText);
+  // The libraries' bytes as characters of their own numbers (ISO-8859-1).
+  char javaText[2 * kVersionTextSize];
+  Latin1ToModifiedUtf8(versionText, javaText, sizeof javaText);
+  return env->NewStringUTF(javaText);
 }
 
 JNIEXPORT void JNICALL Java_plugins_QuorvanePlugin_startCallbackThread(JNIEnv* env, jobject object,

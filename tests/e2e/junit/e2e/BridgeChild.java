@@ -91,7 +91,9 @@ public final class BridgeChild {
             command.addAll(List.of("--share", namesFolder.toString()));
         }
         command.addAll(List.of(
-                BuildPaths.JAVA.toString(), "-Xcheck:jni",
+                // No perf data: its file is named by the pid, which a JVM in another pid
+                // namespace sharing /tmp may hold, and its warning would land in stdout.
+                BuildPaths.JAVA.toString(), "-Xcheck:jni", "-XX:-UsePerfData",
                 "-Djava.library.path=" + BuildPaths.BRIDGE_DIR,
                 "-De2e.results=" + resultsFile(),
                 "-cp", classpath,
