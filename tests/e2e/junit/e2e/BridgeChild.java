@@ -6,7 +6,9 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.TimeUnit;
 
 /**
@@ -24,6 +26,7 @@ public final class BridgeChild {
     /** The simulator reads its scenario file at load; an empty one means its defaults. */
     private String scenario = "";
     private Path namesFolder;
+    private final Map<String, String> environment = new HashMap<>();
     private String classpath = BuildPaths.CHILD_CLASSPATH;
 
     private BridgeChild(Path dir) {
@@ -43,6 +46,12 @@ public final class BridgeChild {
     /** Simulator scenario text; without one the simulator runs with its defaults. */
     public BridgeChild scenario(String text) {
         scenario = text;
+        return this;
+    }
+
+    /** An environment variable of the child (LANG, LC_ALL, ...). */
+    public BridgeChild environment(String name, String value) {
+        environment.put(name, value);
         return this;
     }
 
@@ -106,6 +115,7 @@ public final class BridgeChild {
         builder.environment().put("LD_LIBRARY_PATH", libs.toString());
         builder.environment().put("QUORVANE_SIM_SCENARIO", scenarioFile().toString());
         builder.environment().put("QUORVANE_SIM_LOG", dir.resolve("sim.log").toString());
+        builder.environment().putAll(environment);
         return new Running(dir, builder.start());
     }
 
