@@ -3,11 +3,13 @@
 // The name is opened in a folder other users may write to (the current one),
 // so whatever they can put there must neither block nor redirect the append:
 // - O_NONBLOCK: a FIFO without a reader fails the open instead of waiting;
-// - the text goes out with a positional write (pwritev2 with RWF_APPEND, the
-//   documented per-call form of O_APPEND): a FIFO with a reader, a socket or
-//   a terminal cannot seek and refuses it with ESPIPE, so nothing reaches
-//   them, without the cost of an fstat. Only a device node that an
-//   administrator made in the folder itself could take the text;
+// - the text goes out with a positional write: on Linux, pwrite on an
+//   O_APPEND descriptor appends all the same (pwrite(2), BUGS), while a FIFO
+//   with a reader, a socket or a terminal cannot seek and refuses it with
+//   ESPIPE, so nothing reaches them, without the cost of an fstat. Only a
+//   device node that an administrator made in the folder itself could take
+//   the text. (pwritev2 with RWF_APPEND says the same explicitly, but costs
+//   about 5 % more per append than write or pwrite);
 // - O_NOFOLLOW: a symbolic link is followed only when it belongs to the
 //   effective user (the rule of Linux's fs.protected_symlinks, applied in
 //   every folder), and what it leads to must be a regular file.
@@ -19,8 +21,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
+
+#if !defined(__linux__)
+#error "the append relies on Linux placing a pwrite on an O_APPEND descriptor at the end"
+#endif
 
 namespace platform {
 
@@ -89,17 +94,9 @@ int OpenThroughOwnLinks(const char* fileName) {
 }
 
 void Write(int fd, const char* text, size_t length) {
-  iovec piece{const_cast<char*>(text), length};
   ssize_t written;
   do {
-    written = ::pwritev2(fd, &piece, 1, 0, RWF_APPEND);
-  } while (written < 0 && errno == EINTR);
-  if (written >= 0 || (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)) return;
-  // A kernel before 4.16 has no RWF_APPEND: the regular-file check then costs
-  // an fstat.
-  if (!IsRegularFile(fd)) return;
-  do {
-    written = ::write(fd, text, length);
+    written = ::pwrite(fd, text, length, 0);  // appends: the descriptor has O_APPEND
   } while (written < 0 && errno == EINTR);
 }
 
