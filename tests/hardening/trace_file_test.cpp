@@ -11,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,7 +132,13 @@ TEST_F(TraceFileName, NothingThereBlocksOrRedirectsTheTrace) {
     fs::create_directory(dir);
     ASSERT_EQ(::chdir(dir.c_str()), 0);
     ASSERT_TRUE(WriteText("target.txt", kBefore));
-    ASSERT_TRUE(c.plant()) << "could not plant: " << std::strerror(errno);
+    if (!c.plant()) {
+      // A sandbox may refuse device nodes even to root.
+      ASSERT_TRUE(c.needsRoot && errno == EPERM) << "could not plant: " << std::strerror(errno);
+      std::printf("skipped, not permitted here: %s\n", c.what);
+      ASSERT_EQ(::chdir(scratchDir_.c_str()), 0);
+      continue;
+    }
 
     DebugTrace(kProbe);
 
