@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, ArgumentTypeDump, testing::ValuesIn(ArgumentC
                          [](const testing::TestParamInfo<ArgumentCase>& info) { return info.param.name; });
 
 // A German locale prints "%f" with a decimal comma, and the JVM sets the C
-// library's locale from the environment: the dump's texts are specified byte
+// library's locale from the environment: the dump's texts are fixed byte
 // for byte and follow no locale.
 bool UseGermanLocale(std::string* why) {
 #ifdef _WIN32

@@ -23,7 +23,7 @@ import org.junit.jupiter.params.provider.CsvSource;
 
 /**
  * The JVM sets the C library's locale from the environment, and a German one
- * prints "%f" with a decimal comma. The bridge's console texts are specified
+ * prints "%f" with a decimal comma. The bridge's console texts are fixed
  * byte for byte: under LANG, LC_ALL or LC_NUMERIC set to German (made with
  * localedef for the test) the event dump with its progress value and the
  * command summaries come out as under the C locale.
