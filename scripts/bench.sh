@@ -36,7 +36,7 @@ results_dir=$(cd "$results_dir" && pwd)
 if [ "$build" -eq 1 ]; then
   bash scripts/setup.sh
   cmake --preset linux-x86 -B "$build_dir" >/dev/null
-  cmake --build "$build_dir" --target qv_bench -j "$(nproc 2>/dev/null || echo 2)"
+  cmake --build "$build_dir" --target qv_bench qv_private_names -j "$(nproc 2>/dev/null || echo 2)"
 fi
 
 java=/usr/lib/jvm/java-17-openjdk-i386/bin/java
@@ -46,9 +46,10 @@ for needed in "$bench_bin/qv_bench.jar" "$bench_bin/libqvbenchfloor.so" "$bench_
   [ -e "$needed" ] || { echo "bench: $needed is missing" >&2; exit 1; }
 done
 
-# Private scratch: our own runtime folder, so the bridge's named objects never
-# meet those of tests running at the same time; one trace folder on the normal
-# disk and one on tmpfs.
+# Private scratch: one trace folder on the normal disk and one on tmpfs. As
+# root, every program that claims named objects runs with a lock folder of its
+# own (qv_private_names), so they never meet those of tests running at the
+# same time; otherwise the user's own lock folder is used.
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-bench.XXXXXX")
 disk_dir=$(mktemp -d /var/tmp/qv-bench-disk.XXXXXX)
 tmpfs_dir=$(mktemp -d /dev/shm/qv-bench.XXXXXX)
@@ -60,8 +61,13 @@ cleanup() {
   rm -rf "$work" "$disk_dir" "$tmpfs_dir"
 }
 trap cleanup EXIT
-mkdir -m 700 "$work/xdg" "$work/cwd" "$work/handshake"
-export XDG_RUNTIME_DIR=$work/xdg
+mkdir -m 700 "$work/cwd" "$work/handshake"
+isolate=()
+if [ "$(id -u)" -eq 0 ] && [ -x "$build_dir/tests/isolation/qv_private_names" ]; then
+  isolate=("$build_dir/tests/isolation/qv_private_names")
+else
+  echo "bench: not root: using this user's own lock folder; run no bridge beside the benchmarks" >&2
+fi
 export LD_LIBRARY_PATH=$build_dir/sim
 unset QUORVANE_SIM_SCENARIO QUORVANE_SIM_LOG
 
@@ -72,7 +78,7 @@ fs_type() { stat -f -c %T "$1"; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 classpath=$build_dir/java/quorvane-plugins-$version.jar:$build_dir/java/quorvane-sim-$version.jar:$bench_bin/qv_bench.jar
 jvm_flags=(-XX:-UsePerfData -Xms128m -Xmx256m "-Djava.library.path=$build_dir/bridge:$bench_bin" -cp "$classpath")
-bench_main() { "$java" "${jvm_flags[@]}" bench.BenchMain "$@"; }
+bench_main() { "${isolate[@]}" "$java" "${jvm_flags[@]}" bench.BenchMain "$@"; }
 
 if [ "$quick" -eq 1 ]; then
   command_opts=(--rounds 2 --trial-ms 20)
@@ -93,7 +99,7 @@ if [ -x "$bench_bin/qv_bench_native" ]; then
   # Two passes: the CSV output wants the same counters in every row, and only
   # the paired benchmarks carry bridge_ns, floor_ns and ratio.
   for pass in paired:Paired single:-Paired; do
-    (cd "$tmpfs_dir" && "$bench_bin/qv_bench_native" "${gbench_opts[@]}" --benchmark_filter="${pass#*:}" \
+    (cd "$tmpfs_dir" && "${isolate[@]}" "$bench_bin/qv_bench_native" "${gbench_opts[@]}" --benchmark_filter="${pass#*:}" \
         --benchmark_out="$work/gbench-${pass%%:*}.csv" --benchmark_out_format=csv >/dev/null 2>"$work/gbench.err") ||
       { cat "$work/gbench.err" >&2; exit 1; }
   done
@@ -132,7 +138,7 @@ open_pipe() { timeout 60 bash -c ': >"$1"' open_pipe "$1" || { echo "bench: the 
 hs=$work/handshake
 windows=(commands-bridge commands-floor events-bridge events-floor)
 for window in "${windows[@]}"; do mkfifo "$hs/$window.go" "$hs/$window.detached"; done
-(cd "$disk_dir" && exec "$java" "${jvm_flags[@]}" bench.BenchMain --suite syscalls --out "$work/syscalls.keys" \
+(cd "$disk_dir" && exec "${isolate[@]}" "$java" "${jvm_flags[@]}" bench.BenchMain --suite syscalls --out "$work/syscalls.keys" \
     --handshake "$hs" "${syscall_opts[@]}" >/dev/null) &
 jvm_pid=$!
 for window in "${windows[@]}"; do

@@ -14,6 +14,7 @@ packages=(
   googletest libgtest-dev:i386 libbenchmark-dev:i386
   lib32asan8 lib32ubsan1 clang-14 libclang-rt-14-dev
   valgrind strace gnuplot-nox file linux-perf
+  locales
 )
 
 sudo_cmd=()

@@ -57,7 +57,7 @@ void BM_RendezvousSpinSem(benchmark::State& state) {
 BENCHMARK(BM_RendezvousSpinSem)->Arg(100)->Arg(kDefaultSpinTries)->Arg(20000)->UseRealTime();
 
 void BM_RendezvousBridgeSyncObjects(benchmark::State& state) {
-  // Names of our own, in the private XDG_RUNTIME_DIR that scripts/bench.sh sets.
+  // Names of our own, in the private lock folder that scripts/bench.sh gives.
   const platform::SyncCreateResult there = platform::CreateNamedSemaphore("QvBench_Rendezvous_There", 0, 1000);
   const platform::SyncCreateResult back = platform::CreateNamedSemaphore("QvBench_Rendezvous_Back", 0, 1000);
   if (there.handle == nullptr || back.handle == nullptr || there.lastError != 0 || back.lastError != 0) {

@@ -58,6 +58,12 @@ int CreateSyncObject(platform::SyncHandle* handle, int isMutex, const char* name
                    : platform::CreateNamedSemaphore(name, 0, kSemaphoreMaximumCount);
   if (created.handle == nullptr) {
     ConsolePrint("Failed to Create Semaphore error: %d\n", static_cast<int>(created.lastError));
+    if (created.problem[0] != '\0') {
+      // The code alone does not say which folder failed, or why.
+      char text[kTraceTextBufferSize] = {};
+      std::snprintf(text, sizeof text, "Failed to create %s: %s\n", name, created.problem);
+      DebugTrace(text);
+    }
     return -1;
   }
   if (created.lastError == platform::kErrorAlreadyExists) {

@@ -9,6 +9,7 @@
 
 #include "common/little_endian.h"
 #include "diag/console.h"
+#include "diag/fixed_text.h"
 #include "events/aen_record.h"
 
 namespace {
@@ -39,7 +40,10 @@ void PrintPdGroup(const uint8_t* group) {
 
 void PrintProgressGroup(const uint8_t* group) {
   const double percent = (LoadU16(group + progress_group::kProgress) / 65535.0) * 100.0;
-  ConsolePrint("\tProgress : %f\n", percent);
+  // "%f" built here: printf's would follow the locale's decimal point.
+  char digits[kFixedSixTextSize + 1];
+  *PutFixedSix(digits, percent) = '\0';
+  ConsolePrint("\tProgress : %s\n", digits);
   ConsolePrint("\tElapsed Seconds : %d\n", LoadU16(group + progress_group::kElapsedSeconds));
 }
 

@@ -6,6 +6,7 @@
 #include "diag/debug_trace.h"
 #include "jni/callback_thread.h"
 #include "jni/command_packet.h"
+#include "jni/java_text.h"
 #include "jni/version_report.h"
 #include "plugins_QuorvaneIRPlugin.h"
 #include "plugins_QuorvanePlugin.h"
@@ -48,7 +49,10 @@ JNIEXPORT jstring JNICALL Java_plugins_QuorvanePlugin_getVersion(JNIEnv* env, jc
   // wait for a thread whose library waits for that same delivery.
   char versionText[kVersionTextSize];
   BuildVersionReport(versionText);
-  return env->NewStringUTF(versionText);
+  // The libraries' bytes as characters of their own numbers (ISO-8859-1).
+  char javaText[2 * kVersionTextSize];
+  Latin1ToModifiedUtf8(versionText, javaText, sizeof javaText);
+  return env->NewStringUTF(javaText);
 }
 
 JNIEXPORT void JNICALL Java_plugins_QuorvanePlugin_startCallbackThread(JNIEnv* env, jobject object,

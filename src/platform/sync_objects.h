@@ -2,7 +2,8 @@
 // creating a name that already exists, in this process or in another process
 // of the same user, hands back a handle and reports that the name existed.
 // win32/sync_objects.cpp wraps the kernel objects; posix/sync_objects.cpp is a
-// layer of our own (in-process primitives plus a per-user lock file per name).
+// layer of our own (in-process primitives plus a per-user lock file per name,
+// in the folder of posix/lock_folder.h).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,16 @@ using SyncHandle = void*;  // opaque; null means no object
 // Windows' ERROR_ALREADY_EXISTS; the POSIX layer reports the same code.
 constexpr uint32_t kErrorAlreadyExists = 183;
 
+// Room for a failure's explanation; longer ones are cut.
+constexpr int kSyncProblemSize = 400;
+
 struct SyncCreateResult {
   SyncHandle handle;   // null when the creation failed
   uint32_t lastError;  // the platform's last error after the creation
+  // When the creation failed for a reason the code alone does not tell (the
+  // POSIX lock folder): the folder or file concerned and the cause. Empty
+  // otherwise, always on Windows.
+  char problem[kSyncProblemSize] = {};
 };
 
 // Semaphore with the given initial and maximum counts.

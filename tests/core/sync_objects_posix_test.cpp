@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +88,29 @@ TEST(PosixSyncObjects, AnotherProcessHoldingTheNameIsSeenUntilItExits) {
   waitpid(holder, &status, 0);
   close(go);
   EXPECT_TRUE(NameIsFree());
+}
+
+// The environment does not move the names: a holder with XDG_RUNTIME_DIR and
+// one without refuse each other, either way round.
+TEST(PosixSyncObjects, ProcessesWithAndWithoutXdgRuntimeDirSeeEachOther) {
+  char runtime[] = "/tmp/qv-xdg-XXXXXX";
+  ASSERT_NE(mkdtemp(runtime), nullptr);
+  for (bool holderHasIt : {true, false}) {
+    SCOPED_TRACE(holderHasIt ? "holder with XDG_RUNTIME_DIR" : "holder without");
+    const auto setRuntime = [&](bool set) { set ? setenv("XDG_RUNTIME_DIR", runtime, 1) : unsetenv("XDG_RUNTIME_DIR"); };
+    setRuntime(holderHasIt);
+    int go = -1;
+    const pid_t holder = ForkHolder(&go);
+    setRuntime(!holderHasIt);
+    EXPECT_FALSE(NameIsFree());
+    ASSERT_EQ(write(go, "x", 1), 1);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    close(go);
+    EXPECT_TRUE(NameIsFree());
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+  rmdir(runtime);
 }
 
 TEST(PosixSyncObjects, AKilledHolderLeavesNoStaleName) {

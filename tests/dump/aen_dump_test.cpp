@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -280,6 +282,61 @@ TEST_P(ArgumentTypeDump, PrintsHeaderFieldsAndClosingLine) {
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, ArgumentTypeDump, testing::ValuesIn(ArgumentCases()),
                          [](const testing::TestParamInfo<ArgumentCase>& info) { return info.param.name; });
+
+// A German locale prints "%f" with a decimal comma, and the JVM sets the C
+// library's locale from the environment: the dump's texts are fixed byte
+// for byte and follow no locale.
+bool UseGermanLocale(std::string* why) {
+#ifdef _WIN32
+  if (std::setlocale(LC_ALL, "German_Germany.1252") == nullptr && std::setlocale(LC_ALL, "de-DE") == nullptr) {
+    *why = "no German locale";
+    return false;
+  }
+#else
+  // Made for the test, since the system need not have it.
+  char folder[] = "/tmp/qv-locale-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) {
+    *why = "no scratch folder";
+    return false;
+  }
+  const std::string command =
+      std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+  (void)!std::system(command.c_str());  // status 1 means warnings only; setlocale tells
+  ::setenv("LOCPATH", folder, 1);
+  const bool set = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  (void)!std::system((std::string("rm -rf ") + folder).c_str());  // loaded now
+  if (!set) {
+    *why = "localedef made no de_DE.UTF-8 (the package locales, see scripts/setup.sh)";
+    return false;
+  }
+#endif
+  if (std::string(std::localeconv()->decimal_point) != ",") {
+    *why = std::string("the German locale's decimal point is '") + std::localeconv()->decimal_point + "'";
+    return false;
+  }
+  return true;
+}
+
+TEST(GermanLocale, EveryDumpIsTheSameAsInTheCLocale) {
+  std::vector<Record> records;
+  for (const ArgumentCase& c : ArgumentCases()) {
+    records.push_back(BaseRecord(c.type));
+    c.fill(records.back());
+  }
+  for (uint16_t progress : {0, 1, 32768, 65535}) {
+    records.push_back(BaseRecord(14));
+    PutProgress(records.back(), 48, progress, 7);
+  }
+  std::vector<std::string> inTheCLocale;
+  for (const Record& record : records) inTheCLocale.push_back(Dump(record));
+
+  std::string why;
+  ASSERT_TRUE(UseGermanLocale(&why)) << why;
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(Dump(records[i]), inTheCLocale[i]) << "record " << i;
+  }
+  std::setlocale(LC_ALL, "C");
+}
 
 struct LocaleCase {
   uint16_t locale;

@@ -1,13 +1,12 @@
-// Test main of the hardening programs: each process gets a private runtime
-// folder for the bridge's named objects, so these programs run in parallel
-// with each other and with the rest of the suite without meeting each other's
-// names. Child processes inherit it and share the namespace on purpose.
+// Test main of the hardening programs. CTest starts each process through
+// qv_private_names, which gives it a lock folder of its own for the bridge's
+// named objects, so these programs run in parallel with each other and with
+// the rest of the suite without meeting each other's names. Child processes
+// inherit it and share the names on purpose.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace {
 
@@ -26,11 +25,11 @@ class FailuresToStderr : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresToStderr);
-  char runtime[] = "/tmp/qv-hardening-runtime-XXXXXX";  // mkdtemp makes it 0700
-  if (::mkdtemp(runtime) == nullptr) return 2;
-  ::setenv("XDG_RUNTIME_DIR", runtime, 1);
-  const int result = RUN_ALL_TESTS();
-  std::error_code ignored;
-  std::filesystem::remove_all(runtime, ignored);
-  return result;
+  if (std::getenv("QV_PRIVATE_NAMES") == nullptr) {
+    // On the real folder these tests would refuse, and be refused by, any
+    // instance of this user on the machine.
+    std::fprintf(stderr, "run this program through qv_private_names (as CTest does)\n");
+    return 2;
+  }
+  return RUN_ALL_TESTS();
 }

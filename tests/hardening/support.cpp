@@ -16,6 +16,7 @@
 #include "controller/library_slots.h"
 #include "diag/debug_trace.h"
 #include "events/aen_handover.h"
+#include "platform/posix/lock_folder.h"
 #include "standin.h"
 
 namespace fs = std::filesystem;
@@ -122,8 +123,11 @@ bool IsMapped(const char* fileName) {
 }
 
 std::string LockFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return runtime != nullptr ? std::string(runtime) + "/quorvanejni" : "/tmp/quorvanejni-" + std::to_string(geteuid());
+  std::string path;
+  platform::posix::FolderProblem problem;
+  const int fd = platform::posix::OpenLockFolder(&path, &problem);
+  if (fd >= 0) ::close(fd);
+  return path;
 }
 
 size_t CountEntries(const std::string& folder) {

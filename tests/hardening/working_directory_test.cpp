@@ -5,6 +5,8 @@
 // ignore directory modes.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,18 +48,21 @@ int UseTheBridge() {
   return failures;
 }
 
-// A private runtime folder the unprivileged user owns, for the named objects.
-bool OwnRuntimeFolder() {
-  char runtime[] = "/tmp/qv-unprivileged-runtime-XXXXXX";
-  if (::mkdtemp(runtime) == nullptr) return false;
-  ::setenv("XDG_RUNTIME_DIR", runtime, 1);
-  return true;
+// nobody's home (/nonexistent) cannot hold a lock folder, so the bridge takes
+// the login manager's /run/user/<uid>, which is made here in a mount
+// namespace of the child's own.
+bool GiveNobodyARunFolder() {
+  const std::string own = "/run/user/" + std::to_string(kNobody);
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("qv-run", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") == 0 &&
+         ::mkdir("/run/user", 0755) == 0 && ::mkdir(own.c_str(), 0700) == 0 &&
+         ::chown(own.c_str(), kNobody, kNobody) == 0;
 }
 
 bool MakeUnwritable(const std::string& dir) {
   if (::geteuid() != 0) return ::chmod(dir.c_str(), 0555) == 0;
   // As root every directory is writable: become nobody instead.
-  return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && OwnRuntimeFolder();
+  return GiveNobodyARunFolder() && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
 }
 
 using WorkingDirectory = HardeningTest;

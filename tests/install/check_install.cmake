@@ -23,15 +23,11 @@ execute_process(COMMAND ${JAVAC} --release 8 -Xlint:all -Xlint:-options -Werror 
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the README's example did not compile for Java 8 against ${api}")
 endif()
-# A private runtime folder, so these named objects meet no other test's.
-set(runtime ${PREFIX}/runtime)
-file(MAKE_DIRECTORY ${runtime})
-file(CHMOD ${runtime} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-
+# A lock folder of its own, so these named objects meet no other test's.
 function(run_java what expected)
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=QUORVANE_SIM_SCENARIO XDG_RUNTIME_DIR=${runtime}
-            ${JAVA} -Xcheck:jni -Djava.library.path=${PREFIX}/lib/quorvanejni ${ARGN}
+    COMMAND ${CMAKE_COMMAND} -E env --unset=QUORVANE_SIM_SCENARIO
+            ${PRIVATE_NAMES} ${JAVA} -Xcheck:jni -XX:-UsePerfData -Djava.library.path=${PREFIX}/lib/quorvanejni ${ARGN}
     WORKING_DIRECTORY ${work}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT "${out}${err}" MATCHES "${expected}" OR "${out}${err}" MATCHES "WARNING in native method")

@@ -101,6 +101,10 @@ TEST(FileAppend, TextIsDroppedSilentlyWhenTheFileCannotBeOpened) {
     ::CloseHandle(locker);
   }
   platform::AppendToTextFile("no_such_directory\\trace.txt", "lost\n", 5);
+  // A folder where the file belongs is no file: nothing is written into it.
+  ::CreateDirectoryA("folder.txt", nullptr);
+  platform::AppendToTextFile("folder.txt", "lost\n", 5);
+  EXPECT_EQ(::GetFileAttributesA("folder.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
   Append("after\n");  // the next call opens the file again
   EXPECT_EQ(ReadFileBytes(kFile), "before\r\nafter\r\n");
   EXPECT_FALSE(win32_test::FileExists("no_such_directory"));

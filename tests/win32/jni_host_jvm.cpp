@@ -267,11 +267,26 @@ void JNICALL HostReleaseByteArrayElements(JNIEnv* env, jbyteArray arrayReference
   }
 }
 
+// Modified UTF-8: one-, two- and three-byte forms only, every form whole.
+// A VM may do anything with other bytes, so the host stops the test.
+bool IsModifiedUtf8(const char* utf) {
+  for (const unsigned char* at = reinterpret_cast<const unsigned char*>(utf); *at != 0;) {
+    const unsigned char lead = *at++;
+    const int continuations = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : -1;
+    if (continuations < 0) return false;
+    for (int i = 0; i < continuations; ++i) {
+      if ((*at++ & 0xC0) != 0x80) return false;
+    }
+  }
+  return true;
+}
+
 jstring JNICALL HostNewStringUTF(JNIEnv* env, const char* utf) {
   JvmState& state = State();
   std::lock_guard<std::mutex> lock(state.lock);
   Enter(state, env, "NewStringUTF");
   if (utf == nullptr) Fail("NewStringUTF: null text");
+  if (!IsModifiedUtf8(utf)) Fail("NewStringUTF: the text is not modified UTF-8");
   JavaObject* string = NewObjectLocked(state, JavaObject::Kind::kString);
   string->text = utf;
   return reinterpret_cast<jstring>(string);

@@ -57,6 +57,10 @@ const VersionCase kVersionCases[] = {
     {"FirstFailsTheSecondIsNotAsked", {Library::kIr, Library::kIr2}, "[ir]\nversion.status = -1\n",
      "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.", "Get version call failed.\n"},
     {"SecondOnly", {Library::kIr2}, "", "1.14 QuorvaneIR-2 Version 7.02.0005", "1.14 QuorvaneIR-2 Version 7.02.0005"},
+    // Bytes that are no UTF-8: the string has one character per byte (its
+    // modified UTF-8 shown here), the trace the bytes themselves.
+    {"BytesThatAreNoUtf8", {Library::kIr}, "[ir]\nversion.text8 = \"\\xff\\xc3(\"\nversion.text4 = \"\\x80\"\n",
+     "1.14 QuorvaneIR Version \xc3\xbf\xc3\x83(.\xc2\x80", "1.14 QuorvaneIR Version \xff\xc3(.\x80"},
     {"SecondOnlyFails", {Library::kIr2}, "[ir2]\nversion.status = 1\n",
      "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR or QuorvaneIR2.",
      "Get version call failed.\n"},

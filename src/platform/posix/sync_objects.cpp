@@ -5,9 +5,10 @@
 // - the object itself is an in-process primitive (a sem_t): only this process
 //   signals through it;
 // - its name is claimed across processes by an flock() on a lock file per
-//   name in a per-user folder ($XDG_RUNTIME_DIR/quorvanejni, or
-//   /tmp/quorvanejni-<uid>). The kernel drops the lock when the holder closes
-//   the file or dies, SIGKILL included, so a crash never leaves a stale name.
+//   name in the user's lock folder (posix/lock_folder.h: the same folder for
+//   every process of the user on this host, whatever its environment). The
+//   kernel drops the lock when the holder closes the file or dies, SIGKILL
+//   included, so a crash never leaves a stale name.
 // - within the process a registry maps names to live objects, so a second
 //   creation of a held name hands back the same object and reports
 //   kErrorAlreadyExists, as the Windows kernel does.
@@ -15,16 +16,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <semaphore.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/posix/lock_folder.h"
 
 namespace platform {
 namespace {
@@ -45,29 +46,10 @@ std::vector<SyncObject*> registry;
 // rendezvous whose partner answers within microseconds.
 constexpr int kSpinTries = 2000;
 
-bool IsPrivateFolder(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0;
-}
-
-// The per-user folder of the lock files, created with mode 0700 and checked
-// for owner and mode before use, since another user could have made it first.
-bool LockFolder(std::string* folder) {
-  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-  std::string path;
-  if (runtimeDir != nullptr && runtimeDir[0] == '/' && IsPrivateFolder(runtimeDir)) {
-    path = std::string(runtimeDir) + "/quorvanejni";
-  } else {
-    path = "/tmp/quorvanejni-" + std::to_string(::geteuid());
-  }
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  if (!IsPrivateFolder(path)) {
-    errno = EACCES;
-    return false;
-  }
-  *folder = path;
-  return true;
+SyncCreateResult Failure(const posix::FolderProblem& problem) {
+  SyncCreateResult result{nullptr, static_cast<uint32_t>(problem.code)};
+  std::snprintf(result.problem, sizeof result.problem, "%s", problem.text.c_str());
+  return result;
 }
 
 SyncObject* FindRegistered(const char* name) {
@@ -97,11 +79,15 @@ SyncCreateResult Create(const char* name, int32_t initialCount, int32_t maximumC
     return {existing, kErrorAlreadyExists};
   }
 
+  // A name is one path component in the lock folder.
+  if (name[0] == '\0' || name[0] == '.' || std::strchr(name, '/') != nullptr) return {nullptr, EINVAL};
+
   std::string folder;
-  if (!LockFolder(&folder)) return {nullptr, static_cast<uint32_t>(errno)};
-  const std::string lockPath = folder + "/" + name + ".lock";
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return {nullptr, static_cast<uint32_t>(errno)};
+  posix::FolderProblem problem;
+  const int folderFd = posix::OpenLockFolder(&folder, &problem);
+  const int fd = folderFd < 0 ? -1 : posix::OpenLockFile(folderFd, folder, std::string(name) + ".lock", &problem);
+  if (folderFd >= 0) ::close(folderFd);
+  if (fd < 0) return Failure(problem);
 
   int locked;
   do {

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -76,10 +75,9 @@ bool AttachFreshObjects() {
 }  // namespace
 
 int main() {
-  char runtime[] = "/tmp/qv-tsan-runtime-XXXXXX";
+  // Run through qv_private_names: a lock folder no other run shares.
   char cwd[] = "/tmp/qv-tsan-cwd-XXXXXX";
-  if (::mkdtemp(runtime) == nullptr || ::mkdtemp(cwd) == nullptr || ::chdir(cwd) != 0) return 2;
-  ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+  if (std::getenv("QV_PRIVATE_NAMES") == nullptr || ::mkdtemp(cwd) == nullptr || ::chdir(cwd) != 0) return 2;
   (void)!::symlink("/dev/null", "quorvanejnidebug.txt");
   const char* secondsText = std::getenv("QV_TSAN_SECONDS");
   const auto duration = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 10);
@@ -132,6 +130,5 @@ int main() {
               static_cast<unsigned long long>(duplicates), ok ? "ok" : "FAILED");
   ::unlink("quorvanejnidebug.txt");
   ::rmdir(cwd);
-  std::filesystem::remove_all(runtime);
   return ok ? 0 : 1;
 }

@@ -6,7 +6,9 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.TimeUnit;
 
 /**
@@ -23,7 +25,8 @@ public final class BridgeChild {
     private final List<String> steps = new ArrayList<>();
     /** The simulator reads its scenario file at load; an empty one means its defaults. */
     private String scenario = "";
-    private Path runtimeDir;
+    private Path namesFolder;
+    private final Map<String, String> environment = new HashMap<>();
     private String classpath = BuildPaths.CHILD_CLASSPATH;
     private Path java = BuildPaths.JAVA;
     private String libraryPath = BuildPaths.BRIDGE_DIR.toString();
@@ -49,18 +52,25 @@ public final class BridgeChild {
         return this;
     }
 
+    /** An environment variable of the child (LANG, LC_ALL, ...). */
+    public BridgeChild environment(String name, String value) {
+        environment.put(name, value);
+        return this;
+    }
+
     public BridgeChild steps(String... more) {
         steps.addAll(List.of(more));
         return this;
     }
 
     /**
-     * The folder for the bridge's named objects. Children that should see each
-     * other's objects share one; by default every child has its own, so that
-     * parallel tests do not refuse each other as second instances.
+     * The folder for the bridge's named objects, mounted over the lock root in
+     * the home for this child (qv_private_names). Children that should see each
+     * other's objects share one; by default every child has a fresh one, so
+     * that parallel tests do not refuse each other as second instances.
      */
-    public BridgeChild runtimeDir(Path shared) {
-        runtimeDir = shared;
+    public BridgeChild namesFolder(Path shared) {
+        namesFolder = shared;
         return this;
     }
 
@@ -106,10 +116,14 @@ public final class BridgeChild {
         }
         Path cwd = Files.createDirectories(dir.resolve("cwd"));
         Files.writeString(scenarioFile(), scenario, StandardCharsets.UTF_8);
-        Path runtime = runtimeDir != null ? runtimeDir : privateRuntimeDir(dir.resolve("runtime"));
-
-        List<String> command = new ArrayList<>(List.of(
-                java.toString(), "-Xcheck:jni",
+        List<String> command = new ArrayList<>(List.of(BuildPaths.PRIVATE_NAMES.toString()));
+        if (namesFolder != null) {
+            command.addAll(List.of("--share", namesFolder.toString()));
+        }
+        command.addAll(List.of(
+                // No perf data: its file is named by the pid, which a JVM in another pid
+                // namespace sharing /tmp may hold, and its warning would land in stdout.
+                java.toString(), "-Xcheck:jni", "-XX:-UsePerfData",
                 "-Djava.library.path=" + libraryPath,
                 "-De2e.results=" + resultsFile()));
         command.addAll(jvmOptions);
@@ -122,15 +136,44 @@ public final class BridgeChild {
         builder.environment().put("LD_LIBRARY_PATH", libs.toString());
         builder.environment().put("QUORVANE_SIM_SCENARIO", scenarioFile().toString());
         builder.environment().put("QUORVANE_SIM_LOG", dir.resolve("sim.log").toString());
-        builder.environment().put("XDG_RUNTIME_DIR", runtime.toString());
+        builder.environment().putAll(environment);
         return new Running(dir, builder.start());
     }
 
-    /** A folder with the owner-only mode that a runtime directory must have. */
-    public static Path privateRuntimeDir(Path path) throws IOException {
+    /** A folder of the owner-only mode the bridge keeps its lock folders in. */
+    public static Path privateFolder(Path path) throws IOException {
         Files.createDirectories(path);
         Files.setPosixFilePermissions(path, PosixFilePermissions.fromString("rwx------"));
         return path;
+    }
+
+    /**
+     * Where the bridge keeps this host's lock files inside a shared names
+     * folder: one level named after the host, as the bridge names it.
+     */
+    public static Path lockFolderIn(Path shared) throws IOException {
+        return shared.resolve(hostComponent());
+    }
+
+    /** The same folder as the bridge in the child sees it, for its texts. */
+    public static Path lockFolderSeenByChild() throws IOException {
+        return Path.of(System.getProperty("user.home")).toRealPath().resolve(".quorvanejni").resolve(hostComponent());
+    }
+
+    /** The host name with every byte but letters, digits, '.', '_' and '-' as '_'. */
+    private static String hostComponent() throws IOException {
+        byte[] name = Files.readAllBytes(Path.of("/proc/sys/kernel/hostname"));
+        StringBuilder component = new StringBuilder();
+        for (byte b : name) {
+            if (b == '\n') {
+                break;
+            }
+            boolean kept = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
+                    || b == '.' || b == '_' || b == '-';
+            component.append(kept ? (char) b : '_');
+        }
+        String text = component.toString();
+        return text.isEmpty() || text.equals(".") || text.equals("..") ? "_".repeat(Math.max(1, text.length())) : text;
     }
 
     private Path scenarioFile() {

@@ -7,6 +7,8 @@ final class BuildPaths {
     static final Path JAVA = path("qv.java");
     /** A 64-bit JVM, which cannot load the bridge. */
     static final Path JAVA64 = path("qv.java64");
+    /** Starts a child with a lock folder of its own (tests/isolation/private_names.cpp). */
+    static final Path PRIVATE_NAMES = path("qv.private.names");
     static final Path BRIDGE_DIR = path("qv.bridge.dir");
     static final Path SIM_DIR = path("qv.sim.dir");
     static final Path SIM_NOENTRY_DIR = path("qv.sim.noentry.dir");

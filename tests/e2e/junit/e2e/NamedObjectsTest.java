@@ -20,7 +20,7 @@ import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * The three named objects refuse a second instance, in this process or in
- * another one that shares the runtime folder, and only for as long as their
+ * another one that shares the names folder, and only for as long as their
  * holder lives.
  */
 class NamedObjectsTest {
@@ -41,13 +41,13 @@ class NamedObjectsTest {
     @ParameterizedTest(name = "holder {0}")
     @ValueSource(strings = {"exits", "is killed"})
     void otherProcessIsRefusedWhileTheHolderLives(String holderEnd, @TempDir Path dir) throws Exception {
-        Path runtime = BridgeChild.privateRuntimeDir(dir.resolve("shared-runtime"));
+        Path names = BridgeChild.privateFolder(dir.resolve("shared-names"));
         BridgeChild.Running holder = BridgeChild.in(dir.resolve("holder")).libraries(IR, IR2)
-                .runtimeDir(runtime).steps("init", "park").start();
+                .namesFolder(names).steps("init", "park").start();
         holder.awaitResult("park reached");
 
         ChildResult refused = BridgeChild.in(dir.resolve("refused")).libraries(IR, IR2)
-                .runtimeDir(runtime).steps("init").run().assertClean();
+                .namesFolder(names).steps("init").run().assertClean();
         assertEquals("false", refused.outcome("init"), refused::toString);
         assertEquals(SECOND_INSTANCE, refused.stdout(), refused::toString);
         assertEquals(REFUSED_INIT_TRACE, refused.trace(), refused::toString);
@@ -62,7 +62,7 @@ class NamedObjectsTest {
         }
 
         ChildResult accepted = BridgeChild.in(dir.resolve("accepted")).libraries(IR, IR2)
-                .runtimeDir(runtime).steps("init").run().assertClean();
+                .namesFolder(names).steps("init").run().assertClean();
         assertEquals("true", accepted.outcome("init"), accepted::toString);
         assertEquals("", accepted.stdout(), accepted::toString);
         assertEquals(defaultInitTrace(BOTH), accepted.trace(), accepted::toString);
@@ -76,11 +76,11 @@ class NamedObjectsTest {
     @ParameterizedTest(name = "{0} held elsewhere")
     @ValueSource(strings = {"Quorvane_IR_Plugin_Processed_AEN_Semaphore", "Quorvane_IR_Plugin_AEN_MUTEX"})
     void laterObjectHeldElsewhereLeavesNothingBehind(String heldName, @TempDir Path dir) throws Exception {
-        Path runtime = BridgeChild.privateRuntimeDir(dir.resolve("shared-runtime"));
-        Process nameHolder = holdName(runtime, heldName);
+        Path names = BridgeChild.privateFolder(dir.resolve("shared-names"));
+        Process nameHolder = holdName(names, heldName);
         try {
             BridgeChild.Running child = BridgeChild.in(dir.resolve("child")).libraries(IR, IR2)
-                    .runtimeDir(runtime).steps("init", "park", "init").start();
+                    .namesFolder(names).steps("init", "park", "init").start();
             child.awaitResult("park reached");
             nameHolder.getOutputStream().close();
             assertTrue(nameHolder.waitFor(BridgeChild.TIMEOUT_SECONDS, TimeUnit.SECONDS), "flock holder ended");
@@ -95,25 +95,26 @@ class NamedObjectsTest {
         }
     }
 
+    /** Where this host's lock folder belongs stands a plain file: named in the trace. */
     @Test
-    void unusableRuntimeFolderFailsTheCreation(@TempDir Path dir) throws Exception {
-        Path runtime = BridgeChild.privateRuntimeDir(dir.resolve("runtime"));
-        // The bridge's lock folder name is taken by a plain file.
-        Files.writeString(runtime.resolve("quorvanejni"), "");
+    void unusableLockFolderFailsTheCreation(@TempDir Path dir) throws Exception {
+        Path names = BridgeChild.privateFolder(dir.resolve("names"));
+        Files.writeString(BridgeChild.lockFolderIn(names), "");
         ChildResult run = BridgeChild.in(dir.resolve("child")).libraries(IR, IR2)
-                .runtimeDir(runtime).steps("init").run().assertClean();
+                .namesFolder(names).steps("init").run().assertClean();
 
         assertEquals("false", run.outcome("init"), run::toString);
-        assertEquals("Failed to Create Semaphore error: 13\n", run.stdout(), run::toString);
-        assertEquals(REFUSED_INIT_TRACE, run.trace(), run::toString);
+        assertEquals("Failed to Create Semaphore error: 20\n", run.stdout(), run::toString);
+        assertEquals(REFUSED_INIT_TRACE + "Failed to create Quorvane_IR_Plugin_Wait_For_AEN_Semaphore: lock folder "
+                + BridgeChild.lockFolderSeenByChild() + ": not a folder\n", run.trace(), run::toString);
     }
 
     /**
      * Holds the name's lock file the way a bridge in another process does
      * (flock), until the returned process's stdin is closed.
      */
-    private static Process holdName(Path runtime, String name) throws Exception {
-        Path folder = BridgeChild.privateRuntimeDir(runtime.resolve("quorvanejni"));
+    private static Process holdName(Path names, String name) throws Exception {
+        Path folder = BridgeChild.privateFolder(BridgeChild.lockFolderIn(names));
         Path lock = folder.resolve(name + ".lock");
         Process holder = new ProcessBuilder("flock", "--exclusive", lock.toString(),
                 "sh", "-c", "echo held; cat >/dev/null")

@@ -184,13 +184,13 @@ class SessionTest {
 
     @Test
     void openBesideAnotherProcessIsRefusedWithTheReason(@TempDir Path dir) throws Exception {
-        Path runtime = BridgeChild.privateRuntimeDir(dir.resolve("shared-runtime"));
+        Path runtime = BridgeChild.privateFolder(dir.resolve("shared-names"));
         BridgeChild.Running holder = BridgeChild.in(dir.resolve("holder")).libraries(IR, IR2)
-                .runtimeDir(runtime).steps("session=open", "park", "session=close").start();
+                .namesFolder(runtime).steps("session=open", "park", "session=close").start();
         holder.awaitResult("park reached");
 
         ChildResult refused = BridgeChild.in(dir.resolve("refused")).libraries(IR, IR2)
-                .runtimeDir(runtime).steps("session=open").run().assertClean();
+                .namesFolder(runtime).steps("session=open").run().assertClean();
         holder.closeInput();
         ChildResult held = holder.finish().assertClean();
 

@@ -91,6 +91,13 @@ final class ThreadedOutput {
         return this;
     }
 
+    /** The same for a record whose dump prints are given (argument types other than 0). */
+    ThreadedOutput event(List<String> dumpPrints) {
+        trace.add(List.of("new AEN received!!\n", "AEN function returned!!\n"));
+        stdout.add(dumpPrints);
+        return this;
+    }
+
     void assertMatches(ChildResult run) {
         Interleaving.assertMerge("trace file", trace, run.trace(), run);
         Interleaving.assertMerge("standard output", stdout, run.stdout(), run);
