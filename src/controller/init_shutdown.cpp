@@ -43,7 +43,7 @@ bool InitialiseLibrary(ControllerLibrarySlot& slot, const char* resultFormat, co
   char text[kTraceTextBufferSize] = {};
   std::snprintf(text, sizeof text, resultFormat, status);
   DebugTrace(text);
-  if (status != 0 || LoadU16(reply) == 0) {
+  if (status != 0 || LoadU16(reply + lib_command::kInitControllerCount) == 0) {
     DebugTrace(noControllersText);
     return false;
   }

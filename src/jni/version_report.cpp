@@ -15,8 +15,8 @@ constexpr char kIr2Name[] = "QuorvaneIR-2";
 // The two texts of a version reply, each NUL-bounded within its own field and
 // always terminated: 4 bytes at 0 (after the dot), 8 bytes at 4 (before it).
 struct VersionTexts {
-  char text4[5] = {};
-  char text8[9] = {};
+  char text4[lib_command::kVersionText4Size + 1] = {};
+  char text8[lib_command::kVersionText8Size + 1] = {};
 };
 
 enum class Query { NotLoaded, Failed, Answered };
@@ -33,8 +33,8 @@ Query QueryVersion(ControllerLibrarySlot& slot, VersionTexts* texts) {
     DebugTrace("Get version call failed.\n");
     return Query::Failed;
   }
-  std::memcpy(texts->text4, reply, 4);
-  std::memcpy(texts->text8, reply + 4, 8);
+  std::memcpy(texts->text4, reply + lib_command::kVersionText4, lib_command::kVersionText4Size);
+  std::memcpy(texts->text8, reply + lib_command::kVersionText8, lib_command::kVersionText8Size);
   return Query::Answered;
 }
 

@@ -3,10 +3,12 @@
 
 #include <dlfcn.h>
 
+#include "quorvanejni/controller_library.h"
+
 namespace platform {
 
-const char kIrLibraryFile[] = "libquorvaneir.so";
-const char kIr2LibraryFile[] = "libquorvaneir-2.so";
+const char kIrLibraryFile[] = QV_IR_LIBRARY_FILE;
+const char kIr2LibraryFile[] = QV_IR2_LIBRARY_FILE;
 
 ModuleHandle LoadDynamicLibrary(const char* fileName) {
   // A bare name goes through dlopen's search order, which includes the

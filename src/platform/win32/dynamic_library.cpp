@@ -3,10 +3,12 @@
 
 #include <windows.h>
 
+#include "quorvanejni/controller_library.h"
+
 namespace platform {
 
-const char kIrLibraryFile[] = "quorvaneir.dll";
-const char kIr2LibraryFile[] = "quorvaneir-2.dll";
+const char kIrLibraryFile[] = QV_IR_LIBRARY_FILE;
+const char kIr2LibraryFile[] = QV_IR2_LIBRARY_FILE;
 
 ModuleHandle LoadDynamicLibrary(const char* fileName) {
   // A bare file name goes through the standard search order: the program's
