@@ -31,6 +31,7 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 # Both archives unpack into the same folder, quorvanejni-1.14-<platform>/, so
 # that the simulated libraries land beside the bridge, where it finds them.
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/packaging/per_generator.cmake)
 set(CPACK_ARCHIVE_MAIN_FILE_NAME quorvanejni-${PROJECT_VERSION}-${qv_platform})
 set(CPACK_ARCHIVE_SIM_FILE_NAME quorvanejni-sim-${PROJECT_VERSION}-${qv_platform})
 

@@ -20,13 +20,13 @@ static unsigned char record[QV_AEN_RECORD_SIZE];
 
 #if defined(_WIN32)
 static HANDLE eventThread;
-static DWORD WINAPI ReportEvent(LPVOID unused) {
+static DWORD WINAPI ReportTheEvent(LPVOID unused) {
   (void)unused;
   registeredCallback(record);
   return 0;
 }
 static int StartEventThread(void) {
-  eventThread = CreateThread(NULL, 0, ReportEvent, NULL, 0, NULL);
+  eventThread = CreateThread(NULL, 0, ReportTheEvent, NULL, 0, NULL);
   return eventThread != NULL;
 }
 static void JoinEventThread(void) {
@@ -38,13 +38,13 @@ static void JoinEventThread(void) {
 #else
 static pthread_t eventThread;
 static int eventThreadRunning;
-static void* ReportEvent(void* unused) {
+static void* ReportTheEvent(void* unused) {
   (void)unused;
   registeredCallback(record);
   return NULL;
 }
 static int StartEventThread(void) {
-  eventThreadRunning = pthread_create(&eventThread, NULL, ReportEvent, NULL) == 0;
+  eventThreadRunning = pthread_create(&eventThread, NULL, ReportTheEvent, NULL) == 0;
   return eventThreadRunning;
 }
 static void JoinEventThread(void) {
@@ -78,6 +78,7 @@ QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR2(void* libCo
       return 0;
     case QV_GET_VERSION:
       if (dataSize < QV_VERSION_DATA_SIZE) return -1;
+      memset(data, 0, QV_VERSION_DATA_SIZE); /* each text NUL-padded in its field */
       memcpy(data + QV_VERSION_TEXT8, "9.87", 4);
       memcpy(data + QV_VERSION_TEXT4, "0654", QV_VERSION_TEXT4_SIZE);
       return 0;
