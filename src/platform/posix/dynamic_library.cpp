@@ -5,8 +5,8 @@
 
 namespace platform {
 
-const char kIrLibraryFile[] = "libquorvaneir.so";
-const char kIr2LibraryFile[] = "libquorvaneir-2.so";
+const char kLibraryFilePrefix[] = "lib";
+const char kLibraryFileSuffix[] = ".so";
 
 ModuleHandle LoadDynamicLibrary(const char* fileName) {
   // A bare name goes through dlopen's search order, which includes the
@@ -15,6 +15,8 @@ ModuleHandle LoadDynamicLibrary(const char* fileName) {
 }
 
 void* FindLibrarySymbol(ModuleHandle module, const char* name) {
+  // dlsym(NULL, ...) would search the whole process.
+  if (module == nullptr) return nullptr;
   return ::dlsym(module, name);
 }
 

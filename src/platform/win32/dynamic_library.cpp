@@ -5,8 +5,8 @@
 
 namespace platform {
 
-const char kIrLibraryFile[] = "quorvaneir.dll";
-const char kIr2LibraryFile[] = "quorvaneir-2.dll";
+const char kLibraryFilePrefix[] = "";
+const char kLibraryFileSuffix[] = ".dll";
 
 ModuleHandle LoadDynamicLibrary(const char* fileName) {
   // A bare file name goes through the standard search order: the program's
