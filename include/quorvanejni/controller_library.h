@@ -56,13 +56,17 @@ extern "C" {
 #endif
 
 /* ---- Library files and entry points -------------------------------------- */
+#define QV_IR_LIBRARY_NAME "quorvaneir"
+#define QV_IR2_LIBRARY_NAME "quorvaneir-2"
 #if defined(_WIN32)
-#define QV_IR_LIBRARY_FILE "quorvaneir.dll"
-#define QV_IR2_LIBRARY_FILE "quorvaneir-2.dll"
+#define QV_LIBRARY_FILE_PREFIX ""
+#define QV_LIBRARY_FILE_SUFFIX ".dll"
 #else
-#define QV_IR_LIBRARY_FILE "libquorvaneir.so"
-#define QV_IR2_LIBRARY_FILE "libquorvaneir-2.so"
+#define QV_LIBRARY_FILE_PREFIX "lib"
+#define QV_LIBRARY_FILE_SUFFIX ".so"
 #endif
+#define QV_IR_LIBRARY_FILE QV_LIBRARY_FILE_PREFIX QV_IR_LIBRARY_NAME QV_LIBRARY_FILE_SUFFIX
+#define QV_IR2_LIBRARY_FILE QV_LIBRARY_FILE_PREFIX QV_IR2_LIBRARY_NAME QV_LIBRARY_FILE_SUFFIX
 #define QV_IR_ENTRY_POINT "ProcessLibCommandIR"
 #define QV_IR2_ENTRY_POINT "ProcessLibCommandIR2"
 

@@ -1,6 +1,5 @@
 #include "controller/init_shutdown.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "controller/lib_command.h"
@@ -28,23 +27,21 @@ std::unique_lock<std::mutex> EnterLifecycle() {
   return std::unique_lock<std::mutex>(lifecycleGuard, std::try_to_lock);
 }
 
-// Sends the initialisation command to one library, if it is loaded; true when
-// it is not loaded or reports at least one controller. The count is read only
-// after a status of 0.
-bool InitialiseLibrary(ControllerLibrarySlot& slot, const char* resultFormat, const char* noControllersText) {
-  const LibraryCall call(slot);
+// Sends the initialisation command to the generation's library, if it is
+// loaded; true when it is not loaded or reports at least one controller. The
+// count is read only after a status of 0.
+bool InitialiseLibrary(Generation generation) {
+  const LibraryCall call(librarySlots[generation]);
   if (call.entry() == nullptr) return true;
-  const ProcessLibCommandFn entry = call.entry();
   LibCommandBlock command;
   uint8_t reply[lib_command::kInitReplySize] = {};
   BuildBridgeCommand(command, lib_command::kCmdInit, reply, sizeof reply);
-  const int32_t status = entry(command.bytes);
+  const int32_t status = call.entry()(command.bytes);
 
-  char text[kTraceTextBufferSize] = {};
-  std::snprintf(text, sizeof text, resultFormat, status);
-  DebugTrace(text);
+  TraceText text;
+  DebugTrace(text.Text(kGenerations[generation].initResultText).Decimal(status).Text(".\n"));
   if (status != 0 || LoadU16(reply + lib_command::kInitControllerCount) == 0) {
-    DebugTrace(noControllersText);
+    DebugTrace(kGenerations[generation].noControllersText);
     return false;
   }
   return true;
@@ -60,9 +57,8 @@ int CreateSyncObject(platform::SyncHandle* handle, int isMutex, const char* name
     ConsolePrint("Failed to Create Semaphore error: %d\n", static_cast<int>(created.lastError));
     if (created.problem[0] != '\0') {
       // The code alone does not say which folder failed, or why.
-      char text[kTraceTextBufferSize] = {};
-      std::snprintf(text, sizeof text, "Failed to create %s: %s\n", name, created.problem);
-      DebugTrace(text);
+      TraceText text;
+      DebugTrace(text.Text("Failed to create ").Text(name).Text(": ").Text(created.problem).Text("\n"));
     }
     return -1;
   }
@@ -90,11 +86,13 @@ bool QuorvaneInit() {
   }
 
   // A flag is cleared only when its library is loaded and finds no controller.
-  const bool foundIR = InitialiseLibrary(irSlot, "Initialize library for IR1 returned: %d.\n",
-                                         "No IR 1 controllers are found in the system!\n");
-  const bool foundIR2 = InitialiseLibrary(ir2Slot, "Initialize library for IR2 returned: %d.\n",
-                                          "No IR 2 controllers are found in the system!\n");
-  if (!foundIR && !foundIR2) return false;
+  // A library that is not loaded counts as found: only when every loaded
+  // library finds no controller does initialisation give up.
+  bool foundAny = false;
+  for (size_t g = 0; g < kGenerationCount; ++g) {
+    foundAny = InitialiseLibrary(static_cast<Generation>(g)) || foundAny;
+  }
+  if (!foundAny) return false;
 
   // The objects are created in a fixed order; when a later one fails, the
   // ones this call created are closed again so a retry is not refused by
@@ -118,9 +116,10 @@ bool QuorvaneInit() {
 
 namespace {
 
-// The exit command to one library, if it is loaded; 1 when it is not.
-int32_t ExitLibrary(ControllerLibrarySlot& slot, LibCommandBlock& command) {
-  const LibraryCall call(slot);
+// The exit command to one generation's library, if it is loaded; 1 when it
+// is not.
+int32_t ExitLibrary(Generation generation, LibCommandBlock& command) {
+  const LibraryCall call(librarySlots[generation]);
   return call.entry() != nullptr ? call.entry()(command.bytes) : 1;
 }
 
@@ -139,13 +138,17 @@ bool QuorvaneExit() {
   // One block for both libraries: the second gets it as the first left it.
   LibCommandBlock command;
   BuildBridgeCommand(command, lib_command::kCmdExit, nullptr, 0);
-  const int32_t firstStatus = ExitLibrary(irSlot, command);
-  const int32_t secondStatus = ExitLibrary(ir2Slot, command);
+  int32_t statuses[kGenerationCount];
+  bool anyAnswered = false;
+  for (size_t g = 0; g < kGenerationCount; ++g) {
+    statuses[g] = ExitLibrary(static_cast<Generation>(g), command);
+    anyAnswered = anyAnswered || statuses[g] == 0;
+  }
 
-  ConsolePrint("\nAfter calling quorvaneexit..return = %ld\n", static_cast<long>(firstStatus));
+  ConsolePrint("\nAfter calling quorvaneexit..return = %ld\n", static_cast<long>(statuses[kFirstGeneration]));
   FreeControllerLibraries();
   // With no loop running, nothing can reach the objects any more: closing
   // them lets a later quorvaneInit of this process start afresh.
   EndExitRelease();
-  return firstStatus == 0 || secondStatus == 0;
+  return anyAnswered;
 }

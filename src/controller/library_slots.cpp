@@ -6,11 +6,9 @@
 #include "common/race_annotations.h"
 #include "controller/lib_command.h"
 #include "diag/debug_trace.h"
-#include "diag/trace_text.h"
 #include "events/aen_handover.h"
 
-ControllerLibrarySlot irSlot;
-ControllerLibrarySlot ir2Slot;
+ControllerLibrarySlot librarySlots[kGenerationCount];
 
 namespace {
 
@@ -85,61 +83,58 @@ void FillLibrarySlot(ControllerLibrarySlot& slot, platform::ModuleHandle module,
 bool LoadControllerLibraries() {
   DebugTrace("Inside the macro CTRL_IR.\n");
   // Both loads come before either look-up.
-  const platform::ModuleHandle irModule = platform::LoadDynamicLibrary(platform::kIrLibraryFile);
-  const platform::ModuleHandle ir2Module = platform::LoadDynamicLibrary(platform::kIr2LibraryFile);
-
-  ProcessLibCommandFn irEntry = nullptr;
-  if (irModule != nullptr) {
-    DebugTrace("Inside dllInstance != NULL.\n");
-    irEntry = LookUpEntry(irModule, kIrEntryPointName);
+  platform::ModuleHandle modules[kGenerationCount];
+  for (size_t g = 0; g < kGenerationCount; ++g) {
+    BoundedText<64> fileName;
+    fileName.Text(platform::kLibraryFilePrefix).Text(kGenerations[g].libraryName).Text(platform::kLibraryFileSuffix);
+    modules[g] = platform::LoadDynamicLibrary(fileName.c_str());
   }
-  ProcessLibCommandFn ir2Entry = nullptr;
-  if (ir2Module != nullptr) {
-    DebugTrace("Inside dllInstanceIR2 != NULL.\n");
-    ir2Entry = LookUpEntry(ir2Module, kIr2EntryPointName);
+  ProcessLibCommandFn entries[kGenerationCount] = {};
+  for (size_t g = 0; g < kGenerationCount; ++g) {
+    if (modules[g] == nullptr) continue;
+    DebugTrace(kGenerations[g].moduleLoadedText);
+    entries[g] = LookUpEntry(modules[g], kGenerations[g].entryPointName);
   }
-
-  if (irEntry != nullptr) DebugTrace("pfnProcessLibCommand != NULL.\n");
-  FillLibrarySlot(irSlot, irModule, irEntry);
-  if (ir2Entry != nullptr) DebugTrace("pfnProcessLibCommandIR2 != NULL.\n");
-  FillLibrarySlot(ir2Slot, ir2Module, ir2Entry);
-
-  return irEntry != nullptr || ir2Entry != nullptr;
+  bool anyLoaded = false;
+  for (size_t g = 0; g < kGenerationCount; ++g) {
+    if (entries[g] != nullptr) DebugTrace(kGenerations[g].entryFoundText);
+    FillLibrarySlot(librarySlots[g], modules[g], entries[g]);
+    anyLoaded = anyLoaded || entries[g] != nullptr;
+  }
+  return anyLoaded;
 }
 
 int32_t RouteProcessLibCommand(uint8_t* block) {
-  char text[kTraceTextBufferSize] = {};
   const uint32_t ctrlId = ControllerId(block);
-  *PutText(PutDecimal(PutText(text, "Inside the RouteProcessLibCommand with controller id: "),
-                      static_cast<int32_t>(ctrlId)), ".\n") = '\0';
-  DebugTrace(text);
-  const uint8_t libType = LibTypeOf(ctrlId);
-  *PutText(PutDecimal(PutText(text, "The libType obtained is "), libType), ".\n") = '\0';
-  DebugTrace(text);
+  TraceText text;
+  DebugTrace(text.Text("Inside the RouteProcessLibCommand with controller id: ")
+                 .Decimal(static_cast<int32_t>(ctrlId))
+                 .Text(".\n"));
+  text.Clear();
+  DebugTrace(text.Text("The libType obtained is ").Decimal(LibTypeOf(ctrlId)).Text(".\n"));
 
-  if (libType == ir2_libType) {
-    const LibraryCall call(ir2Slot);
-    if (call.entry() == nullptr) return 0;
-    DebugTrace("Inside the case ctrlIdPtr == ir2_libType.\n");
-    *PutText(PutDecimal(PutText(text, "The command type is "), CommandType(block)), ":\n") = '\0';
-    DebugTrace(text);
-    *PutText(PutDecimal(PutText(text, "The command is "), CommandCode(block)), ":\n") = '\0';
-    DebugTrace(text);
-    return call.entry()(block);
-  }
-  const LibraryCall call(irSlot);
+  const Generation generation = GenerationOf(ctrlId);
+  const LibraryCall call(librarySlots[generation]);
   if (call.entry() == nullptr) return 0;
+  if (const char* routed = kGenerations[generation].routedText) {
+    DebugTrace(routed);
+    text.Clear();
+    DebugTrace(text.Text("The command type is ").Decimal(CommandType(block)).Text(":\n"));
+    text.Clear();
+    DebugTrace(text.Text("The command is ").Decimal(CommandCode(block)).Text(":\n"));
+  }
   return call.entry()(block);
 }
 
 void FreeControllerLibraries() {
   // Only loaded slots are released; a library that loaded without its entry
   // point stays loaded until the process ends.
-  const bool irWasLoaded = CloseAndDrain(irSlot);
-  const bool ir2WasLoaded = CloseAndDrain(ir2Slot);
+  bool wasLoaded[kGenerationCount];
+  for (size_t g = 0; g < kGenerationCount; ++g) wasLoaded[g] = CloseAndDrain(librarySlots[g]);
   // A library thread returning from AENHandler goes back into its library's
   // code: none may be inside when the library goes.
   WaitUntilNoEventHandlerInside();
-  if (irWasLoaded) platform::FreeDynamicLibrary(irSlot.module);
-  if (ir2WasLoaded) platform::FreeDynamicLibrary(ir2Slot.module);
+  for (size_t g = 0; g < kGenerationCount; ++g) {
+    if (wasLoaded[g]) platform::FreeDynamicLibrary(librarySlots[g].module);
+  }
 }

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "controller/generations.h"
 #include "controller/library_contract.h"
 #include "platform/dynamic_library.h"
 
@@ -36,13 +37,18 @@ struct ControllerLibrarySlot {
   static constexpr uint32_t kGateCallsMask = 0x3FFFFFFFu;
 };
 
-extern ControllerLibrarySlot irSlot;   // first generation, "quorvaneir"
-extern ControllerLibrarySlot ir2Slot;  // second generation, "quorvaneir-2"
+// One slot per generation, indexed by Generation.
+extern ControllerLibrarySlot librarySlots[kGenerationCount];
 
 constexpr uint32_t kLibTypeMask = 0xFF000000u;
 constexpr uint8_t ir2_libType = QV_LIB_TYPE_IR2;
 
 inline uint8_t LibTypeOf(uint32_t ctrlId) { return static_cast<uint8_t>((ctrlId & kLibTypeMask) >> 24); }
+// The generation whose library owns a controller: libType 2 the second, every
+// other value the first; no value is rejected.
+inline Generation GenerationOf(uint32_t ctrlId) {
+  return LibTypeOf(ctrlId) == ir2_libType ? kSecondGeneration : kFirstGeneration;
+}
 
 // One call into a slot's library. While it lives, the library stays loaded;
 // entry() is null when the slot is not loaded or is being unloaded.

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "diag/trace_text.h"
+
 constexpr const char kDebugTraceFileName[] = "quorvanejnidebug.txt";
 // Callers that put values into a trace text format it into a buffer of this
 // size first; DebugTrace never formats.
@@ -10,3 +12,7 @@ constexpr size_t kTraceTextBufferSize = 500;
 
 // Appends one finished text verbatim; a text that cannot be written is dropped.
 void DebugTrace(const char* text);
+
+// A trace text with values, built in a buffer of the size above.
+using TraceText = BoundedText<kTraceTextBufferSize>;
+inline void DebugTrace(const TraceText& text) { DebugTrace(text.c_str()); }

@@ -6,6 +6,7 @@
 #include "diag/debug_trace.h"
 #include "events/aen_handover.h"
 #include "events/aen_record.h"
+#include "jni/byte_array_elements.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ void DeliverToJava(void* context, const uint8_t* record) {
   const LoopTarget& target = *static_cast<const LoopTarget*>(context);
   JNIEnv* env = target.env;
   if (target.copyLength > 0) {
-    jbyte* elements = env->GetByteArrayElements(target.array, nullptr);
-    if (elements == nullptr) {
+    ByteArrayElements elements(env, target.array);
+    if (!elements) {
       ClearPendingException(env);
       DebugTrace("AEN not delivered: the event array's elements could not be taken.\n");
       return;  // the library thread is released all the same
@@ -40,8 +41,8 @@ void DeliverToJava(void* context, const uint8_t* record) {
     const size_t count = static_cast<size_t>(target.copyLength) < aen_record::kSize
                              ? static_cast<size_t>(target.copyLength)
                              : aen_record::kSize;
-    std::memcpy(elements, record, count);
-    env->ReleaseByteArrayElements(target.array, elements, 0);
+    std::memcpy(elements.bytes(), record, count);
+    elements.Commit();
   }
   env->CallIntMethod(target.object, target.pluginCallback, target.array);
   if (ClearPendingException(env)) DebugTrace("pluginCallback threw an exception; it was cleared.\n");

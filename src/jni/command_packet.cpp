@@ -1,12 +1,11 @@
 #include "jni/command_packet.h"
 
-#include <cstdio>
+#include <cstring>
 #include <type_traits>
 
 #include "controller/library_slots.h"
 #include "diag/console.h"
 #include "diag/debug_trace.h"
-#include "diag/trace_text.h"
 #include "events/aen_handover.h"
 
 using namespace command_packet;
@@ -29,12 +28,16 @@ bool IsPointerRecordCommand(const uint8_t* block) {
 
 }  // namespace
 
-int CheckPacketLimits(const uint8_t* packet, size_t length, char* refusal, size_t refusalSize) {
+namespace {
+
+// The limit the packet breaks, as its refusal line; empty when it keeps them all.
+TraceText BrokenLimit(const uint8_t* packet, size_t length) {
+  TraceText refusal;
+  const uint32_t arrayLength = static_cast<uint32_t>(length);
   if (length < kHeaderSize) {
-    std::snprintf(refusal, refusalSize,
-                  "Refused command packet: %u bytes, fewer than the 44 of status word, command block and spare bytes.\n",
-                  static_cast<unsigned>(length));
-    return -1;
+    refusal.Text("Refused command packet: ").Unsigned(arrayLength)
+        .Text(" bytes, fewer than the 44 of status word, command block and spare bytes.\n");
+    return refusal;
   }
   const uint8_t* block = Block(packet);
   const uint64_t dataArea = length - kDataArea;
@@ -42,31 +45,39 @@ int CheckPacketLimits(const uint8_t* packet, size_t length, char* refusal, size_
     // dataSize becomes 32 before the call, which fits once the array holds
     // the whole 32-byte record.
     if (length < kPointerRecordMinimumLength) {
-      std::snprintf(refusal, refusalSize,
-                    "Refused command packet: cmdType 6 cmd 3 needs at least 76 bytes, the array has %u.\n",
-                    static_cast<unsigned>(length));
-      return -1;
+      refusal.Text("Refused command packet: cmdType 6 cmd 3 needs at least 76 bytes, the array has ")
+          .Unsigned(arrayLength).Text(".\n");
+      return refusal;
     }
   } else {
     const uint32_t dataSize = LoadU32(block + lib_command::kDataSize);
     if (dataSize > dataArea) {
-      std::snprintf(refusal, refusalSize,
-                    "Refused command packet: dataSize %u exceeds the data area of %u bytes.\n",
-                    static_cast<unsigned>(dataSize), static_cast<unsigned>(dataArea));
-      return -1;
+      refusal.Text("Refused command packet: dataSize ").Unsigned(dataSize).Text(" exceeds the data area of ")
+          .Unsigned(static_cast<uint32_t>(dataArea)).Text(" bytes.\n");
+      return refusal;
     }
   }
   if (IsRegistration(block)) {
-    const uint64_t recordOffset = LoadU32(block + lib_command::kCmdParam);
-    const uint64_t callbackWordEnd = kCommandBlock + recordOffset + lib_command::kRegistrationCallbackOffset + 4;
+    const uint32_t recordOffset = LoadU32(block + lib_command::kCmdParam);
+    const uint64_t callbackWordEnd =
+        uint64_t{kCommandBlock} + recordOffset + lib_command::kRegistrationCallbackOffset + 4;
     if (callbackWordEnd > length) {
-      std::snprintf(refusal, refusalSize,
-                    "Refused command packet: the registration record at cmdParam %u puts its callback word outside the %u-byte array.\n",
-                    static_cast<unsigned>(recordOffset), static_cast<unsigned>(length));
-      return -1;
+      refusal.Text("Refused command packet: the registration record at cmdParam ").Unsigned(recordOffset)
+          .Text(" puts its callback word outside the ").Unsigned(arrayLength).Text("-byte array.\n");
     }
   }
-  return 0;
+  return refusal;
+}
+
+}  // namespace
+
+int CheckPacketLimits(const uint8_t* packet, size_t length, char* refusal, size_t refusalSize) {
+  const TraceText broken = BrokenLimit(packet, length);
+  if (broken.empty()) return 0;
+  const size_t count = broken.size() < refusalSize ? broken.size() : refusalSize - 1;
+  std::memcpy(refusal, broken.c_str(), count);
+  refusal[count] = '\0';
+  return -1;
 }
 
 void RunCommandPacket(uint8_t* packet) {
@@ -86,23 +97,16 @@ void RunCommandPacket(uint8_t* packet) {
     StoreU32(packet + kDataArea + kPointerWordOffset, AddressWord(packet + kDataArea + kPointerRecordSize));
   }
 
-  char text[kTraceTextBufferSize];
-  char* end = PutText(text, "Call sent to quorvane cmdtype ");
-  end = PutDecimal(end, CommandType(block));
-  end = PutText(end, " cmd ");
-  end = PutDecimal(end, CommandCode(block));
-  *PutText(end, "!!\n") = '\0';
-  DebugTrace(text);
+  TraceText text;
+  DebugTrace(text.Text("Call sent to quorvane cmdtype ").Decimal(CommandType(block)).Text(" cmd ")
+                 .Decimal(CommandCode(block)).Text("!!\n"));
 
   StoreU32(packet + kStatusWord, static_cast<uint32_t>(RouteProcessLibCommand(block)));
 
   // What the library left in the block is what gets reported.
-  end = PutText(text, "Call Returned from quorvane cmdtype ");
-  end = PutHex(end, CommandType(block));
-  end = PutText(end, " cmd ");
-  end = PutHex(end, CommandCode(block));
-  *PutText(end, "!!\n") = '\0';
-  DebugTrace(text);
+  text.Clear();
+  DebugTrace(text.Text("Call Returned from quorvane cmdtype ").Hex(CommandType(block)).Text(" cmd ")
+                 .Hex(CommandCode(block)).Text("!!\n"));
   ConsolePrint("\nAfter calling ProcessLibCommand..cmd = %d\ncmdType = %d\nreturn value = %d\n", CommandCode(block),
                CommandType(block), LoadS32(packet + kStatusWord));
 }

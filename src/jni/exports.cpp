@@ -4,6 +4,7 @@
 
 #include "controller/init_shutdown.h"
 #include "diag/debug_trace.h"
+#include "jni/byte_array_elements.h"
 #include "jni/callback_thread.h"
 #include "jni/command_packet.h"
 #include "jni/java_text.h"
@@ -28,18 +29,16 @@ JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_processNativeCommand(JNIE
     return JNI_FALSE;
   }
   const jsize length = env->GetArrayLength(packet);
-  jbyte* elements = env->GetByteArrayElements(packet, nullptr);
-  if (elements == nullptr) return JNI_FALSE;  // the VM's exception is pending
+  ByteArrayElements elements(env, packet);
+  if (!elements) return JNI_FALSE;  // the VM's exception is pending
 
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(elements);
   char refusal[kTraceTextBufferSize];
-  if (CheckPacketLimits(bytes, static_cast<size_t>(length), refusal, sizeof refusal) != 0) {
+  if (CheckPacketLimits(elements.bytes(), static_cast<size_t>(length), refusal, sizeof refusal) != 0) {
     DebugTrace(refusal);
-    env->ReleaseByteArrayElements(packet, elements, JNI_ABORT);
-    return JNI_FALSE;
+    return JNI_FALSE;  // released unchanged
   }
-  RunCommandPacket(bytes);
-  env->ReleaseByteArrayElements(packet, elements, 0);
+  RunCommandPacket(elements.bytes());
+  elements.Commit();
   return JNI_TRUE;
 }
 

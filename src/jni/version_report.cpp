@@ -1,81 +1,68 @@
 #include "jni/version_report.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "controller/generations.h"
 #include "controller/lib_command.h"
 #include "controller/library_slots.h"
 #include "diag/debug_trace.h"
 
 namespace {
 
-constexpr char kIrName[] = "QuorvaneIR";
-constexpr char kIr2Name[] = "QuorvaneIR-2";
+using VersionText = BoundedText<kVersionTextSize>;
 
-// The two texts of a version reply, each NUL-bounded within its own field and
-// always terminated: 4 bytes at 0 (after the dot), 8 bytes at 4 (before it).
-struct VersionTexts {
-  char text4[lib_command::kVersionText4Size + 1] = {};
-  char text8[lib_command::kVersionText8Size + 1] = {};
+// The two texts of a version reply: 4 bytes at 0 (after the dot) and 8
+// bytes at 4 (before it), each up to its first NUL within its own field.
+struct VersionReply {
+  uint8_t bytes[lib_command::kVersionReplySize] = {};
+  const char* Text4() const { return reinterpret_cast<const char*>(bytes + lib_command::kVersionText4); }
+  const char* Text8() const { return reinterpret_cast<const char*>(bytes + lib_command::kVersionText8); }
 };
 
 enum class Query { NotLoaded, Failed, Answered };
 
-// Sends the version command to a loaded library; Answered on status 0, with
-// the reply's texts.
-Query QueryVersion(ControllerLibrarySlot& slot, VersionTexts* texts) {
-  const LibraryCall call(slot);
+// Sends the version command to the generation's library, if it is loaded.
+Query QueryVersion(Generation generation, VersionReply* reply) {
+  const LibraryCall call(librarySlots[generation]);
   if (call.entry() == nullptr) return Query::NotLoaded;
   LibCommandBlock command;
-  uint8_t reply[lib_command::kVersionReplySize] = {};
-  BuildBridgeCommand(command, lib_command::kCmdVersion, reply, sizeof reply);
+  BuildBridgeCommand(command, lib_command::kCmdVersion, reply->bytes, sizeof reply->bytes);
   if (call.entry()(command.bytes) != 0) {
     DebugTrace("Get version call failed.\n");
     return Query::Failed;
   }
-  std::memcpy(texts->text4, reply + lib_command::kVersionText4, lib_command::kVersionText4Size);
-  std::memcpy(texts->text8, reply + lib_command::kVersionText8, lib_command::kVersionText8Size);
   return Query::Answered;
+}
+
+// "<name> Version <8-byte text>.<4-byte text>"
+void AppendPart(VersionText& report, const char* name, const VersionReply& reply) {
+  report.Text(name).Text(" Version ").Field(reply.Text8(), lib_command::kVersionText8Size).Text(".")
+      .Field(reply.Text4(), lib_command::kVersionText4Size);
 }
 
 }  // namespace
 
 void BuildVersionReport(char* versionText) {
-  versionText[0] = '\0';
-  VersionTexts texts;
-
-  const Query first = QueryVersion(irSlot, &texts);
-  if (first != Query::NotLoaded) {
-    if (first == Query::Failed) {
-      std::snprintf(versionText, kVersionTextSize, "%s %s Version: Failed to Get the version of the quorvaneIR.",
-                    BRIDGE_VERSION, kIrName);
-      return;  // the second library is not asked
+  VersionText report;
+  for (size_t g = 0; g < kGenerationCount; ++g) {
+    const GenerationFacts& facts = kGenerations[g];
+    VersionReply reply;
+    const Query query = QueryVersion(static_cast<Generation>(g), &reply);
+    if (query == Query::NotLoaded) continue;
+    const bool first = report.empty();
+    if (query == Query::Failed) {
+      if (first) {
+        report.Text(BRIDGE_VERSION).Text(" ").Text(facts.versionFailedAloneText);
+      } else {
+        report.Text(facts.versionFailedAppendedText);
+      }
+      if (facts.versionFailureEndsReport) break;
+      continue;
     }
-    std::snprintf(versionText, kVersionTextSize, "%s %s Version %s.%s", BRIDGE_VERSION, kIrName, texts.text8,
-                  texts.text4);
-    DebugTrace(versionText);
+    // The report is traced as soon as it holds its first part, and only then.
+    if (first) report.Text(BRIDGE_VERSION).Text(" ");
+    AppendPart(report, facts.reportName, reply);
+    if (first) DebugTrace(report.c_str());
   }
-
-  texts = VersionTexts{};
-  const Query second = QueryVersion(ir2Slot, &texts);
-  if (second != Query::NotLoaded) {
-    const bool answered = second == Query::Answered;
-    const size_t used = std::strlen(versionText);
-    if (!answered && used > 0) {
-      std::snprintf(versionText + used, kVersionTextSize - used, "%s",
-                    "Version: Failed to Get the version of the quorvaneIR2.");
-    } else if (!answered) {
-      std::snprintf(versionText, kVersionTextSize,
-                    "%s %s Version: Failed to Get the version of the quorvaneIR or QuorvaneIR2.", BRIDGE_VERSION,
-                    kIrName);
-    } else if (used > 0) {
-      char scratch[100] = {};
-      std::snprintf(scratch, sizeof scratch, "%s Version %s.%s", kIr2Name, texts.text8, texts.text4);
-      std::snprintf(versionText + used, kVersionTextSize - used, "%s", scratch);
-    } else {
-      std::snprintf(versionText, kVersionTextSize, "%s %s Version %s.%s", BRIDGE_VERSION, kIr2Name, texts.text8,
-                    texts.text4);
-      DebugTrace(versionText);
-    }
-  }
+  std::memcpy(versionText, report.c_str(), report.size() + 1);
 }

@@ -6,15 +6,16 @@ namespace platform {
 
 using ModuleHandle = void*;
 
-// File names of the two controller libraries, without a directory, so that the
-// platform's library search order finds them ("quorvaneir.dll" on Windows,
-// "libquorvaneir.so" on Linux, and the same for the second generation).
-extern const char kIrLibraryFile[];
-extern const char kIr2LibraryFile[];
+// What the platform puts around a library's name to make its file name:
+// "quorvaneir" is "quorvaneir.dll" on Windows and "libquorvaneir.so" on Linux.
+extern const char kLibraryFilePrefix[];
+extern const char kLibraryFileSuffix[];
 
-// Loads a library by file name; null when it cannot be loaded.
+// Loads a library by file name; a name without a directory goes through the
+// platform's library search order. Null when it cannot be loaded.
 ModuleHandle LoadDynamicLibrary(const char* fileName);
-// Looks up an exported function; null when the module does not export it.
+// Looks up an exported function; null when the module does not export it, and
+// for a null module.
 void* FindLibrarySymbol(ModuleHandle module, const char* name);
 // Drops one reference to the module; the result is not reported.
 void FreeDynamicLibrary(ModuleHandle module);

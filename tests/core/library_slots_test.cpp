@@ -58,7 +58,7 @@ TEST_F(LibrarySlots, UnloadWaitsForTheCallInsideAndLaterCallsDoNotWait) {
   // A call that starts now finds the slot closing: status 0, no library, no wait.
   EXPECT_EQ(RouteProcessLibCommand(Block(0x02000001).data()), 0);
   EXPECT_EQ(callsMade.load(), 1);
-  EXPECT_FALSE(IsSlotLoaded(ir2Slot));
+  EXPECT_FALSE(IsSlotLoaded(librarySlots[kSecondGeneration]));
 
   release.set_value();
   ASSERT_EQ(unload.wait_for(kPatience), std::future_status::ready);

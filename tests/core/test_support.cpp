@@ -10,7 +10,7 @@
 namespace fs = std::filesystem;
 
 void PlantEntry(int generation, ProcessLibCommandFn entry) {
-  FillLibrarySlot(generation == 2 ? ir2Slot : irSlot, nullptr, entry);
+  FillLibrarySlot(librarySlots[generation == 2 ? kSecondGeneration : kFirstGeneration], nullptr, entry);
 }
 
 std::string ReadFile(const std::string& path) {

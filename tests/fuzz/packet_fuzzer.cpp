@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (::mkdtemp(scratchDir) == nullptr || ::chdir(scratchDir) != 0) return 0;
   (void)!::symlink("/dev/null", "quorvanejnidebug.txt");
   std::atexit(RemoveScratchDir);
-  for (ControllerLibrarySlot* slot : {&irSlot, &ir2Slot}) FillLibrarySlot(*slot, nullptr, LibraryStandIn);
+  for (ControllerLibrarySlot& slot : librarySlots) FillLibrarySlot(slot, nullptr, LibraryStandIn);
   return 0;
 }
 

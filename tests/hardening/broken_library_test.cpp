@@ -19,7 +19,7 @@ TEST_F(BrokenLibraryFiles, NeitherLoadsAndNothingIsLeftBehind) {
   const ProcessSnapshot before = TakeProcessSnapshot();
   EXPECT_FALSE(QuorvaneInit());
   EXPECT_EQ(TraceText(), "Inside the macro CTRL_IR.\nLoad library function returned false.\n");
-  EXPECT_FALSE(IsSlotLoaded(irSlot) || IsSlotLoaded(ir2Slot));
+  EXPECT_FALSE(IsSlotLoaded(librarySlots[kFirstGeneration]) || IsSlotLoaded(librarySlots[kSecondGeneration]));
   EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile));
 
   std::vector<uint8_t> packet = MakePacket(3, 7, ControllerOf(2), 8, 8);

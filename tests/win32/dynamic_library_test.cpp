@@ -29,9 +29,9 @@ struct CurrentDirectory {
   std::string previous_;
 };
 
-TEST(DynamicLibrary, ControllerLibraryFileNames) {
-  EXPECT_STREQ(platform::kIrLibraryFile, "quorvaneir.dll");
-  EXPECT_STREQ(platform::kIr2LibraryFile, "quorvaneir-2.dll");
+TEST(DynamicLibrary, LibraryFileNamesAreDllFiles) {
+  EXPECT_STREQ(platform::kLibraryFilePrefix, "");
+  EXPECT_STREQ(platform::kLibraryFileSuffix, ".dll");
 }
 
 TEST(DynamicLibrary, BareNameIsFoundThroughTheCurrentDirectoryAndExportsResolve) {

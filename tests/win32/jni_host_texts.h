@@ -1,5 +1,7 @@
 // The bridge's texts as the host tests expect them, byte for byte, before
 // text mode ("\n" as written by the program; TextMode() gives the bytes).
+// The texts themselves come from tests/texts/bridge_texts.txt, which the Java
+// end-to-end tests share.
 #pragma once
 
 #include <cstdarg>
@@ -8,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "bridge_texts.h"
 #include "jni_host_world.h"
 
 namespace host_texts {
@@ -32,21 +35,19 @@ inline bool Has(std::initializer_list<Library> libraries, Library library) {
 
 // ---- loading and initialisation (trace)
 inline std::string LoaderTrace(std::initializer_list<Library> files) {
-  std::string text = "Inside the macro CTRL_IR.\n";
-  if (Has(files, Library::kIr) || Has(files, Library::kIrNoEntry)) text += "Inside dllInstance != NULL.\n";
-  if (Has(files, Library::kIr2) || Has(files, Library::kIr2NoEntry)) text += "Inside dllInstanceIR2 != NULL.\n";
-  if (Has(files, Library::kIr)) text += "pfnProcessLibCommand != NULL.\n";
-  if (Has(files, Library::kIr2)) text += "pfnProcessLibCommandIR2 != NULL.\n";
+  std::string text = bridge_texts::LOADER_START;
+  if (Has(files, Library::kIr) || Has(files, Library::kIrNoEntry)) text += bridge_texts::IR_MODULE_LOADED;
+  if (Has(files, Library::kIr2) || Has(files, Library::kIr2NoEntry)) text += bridge_texts::IR2_MODULE_LOADED;
+  if (Has(files, Library::kIr)) text += bridge_texts::IR_ENTRY_FOUND;
+  if (Has(files, Library::kIr2)) text += bridge_texts::IR2_ENTRY_FOUND;
   return text;
 }
 inline std::string InitReturned(int generation, int32_t status) {
-  return Format("Initialize library for IR%d returned: %d.\n", generation, static_cast<int>(status));
+  return Format(bridge_texts::INIT_RETURNED_FORMAT, generation, static_cast<int>(status));
 }
-inline std::string NoControllers(int generation) {
-  return Format("No IR %d controllers are found in the system!\n", generation);
-}
-constexpr char kInitTrue[] = "QuorvaneInit returns true.\n";
-constexpr char kLoadFailed[] = "Load library function returned false.\n";
+inline std::string NoControllers(int generation) { return Format(bridge_texts::NO_CONTROLLERS_FORMAT, generation); }
+constexpr const char* kInitTrue = bridge_texts::INIT_TRUE;
+constexpr const char* kLoadFailed = bridge_texts::LOAD_FAILED;
 // A successful initialisation with the simulator's defaults (status 0, one controller).
 inline std::string DefaultInitTrace(std::initializer_list<Library> files) {
   std::string text = LoaderTrace(files);
@@ -56,44 +57,40 @@ inline std::string DefaultInitTrace(std::initializer_list<Library> files) {
 }
 
 // ---- named objects and shutdown (standard output)
-constexpr char kSecondInstance[] = "Some instance of quorvanejni already running...exiting\n";
+constexpr const char* kSecondInstance = bridge_texts::SECOND_INSTANCE;
 inline std::string ExitLines(int32_t firstStatus) {
-  return "\nBefore calling quorvaneexit..cmd = QV_EXIT_LIB\n" +
-         Format("\nAfter calling quorvaneexit..return = %ld\n", static_cast<long>(firstStatus));
+  return bridge_texts::EXIT_BEFORE + Format(bridge_texts::EXIT_AFTER_FORMAT, static_cast<int>(firstStatus));
 }
 
 // ---- one command packet
 // Trace lines of a packet that reaches the router; `ir2Reached` when the
 // command goes to a loaded second-generation library.
 inline std::string CommandTrace(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, bool ir2Reached) {
-  std::string text = Format("Call sent to quorvane cmdtype %d cmd %d!!\n", cmdType, cmd);
-  text += Format("Inside the RouteProcessLibCommand with controller id: %d.\n", static_cast<int>(ctrlId));
-  text += Format("The libType obtained is %d.\n", static_cast<int>(ctrlId >> 24));
+  std::string text = Format(bridge_texts::CALL_SENT_FORMAT, cmdType, cmd);
+  text += Format(bridge_texts::ROUTE_CONTROLLER_FORMAT, static_cast<int>(ctrlId));
+  text += Format(bridge_texts::ROUTE_LIBTYPE_FORMAT, static_cast<int>(ctrlId >> 24));
   if (ir2Reached) {
-    text += "Inside the case ctrlIdPtr == ir2_libType.\n";
-    text += Format("The command type is %d:\n", cmdType);
-    text += Format("The command is %d:\n", cmd);
+    text += bridge_texts::ROUTE_IR2;
+    text += Format(bridge_texts::ROUTE_COMMAND_TYPE_FORMAT, cmdType);
+    text += Format(bridge_texts::ROUTE_COMMAND_FORMAT, cmd);
   }
-  return text + Format("Call Returned from quorvane cmdtype %x cmd %x!!\n", cmdType, cmd);
+  return text + Format(bridge_texts::CALL_RETURNED_FORMAT, cmdType, cmd);
 }
 inline std::string Summaries(uint8_t cmdType, uint8_t cmd, int32_t status) {
-  return Format("\nBefore calling ProcessLibCommand..cmd = %d\ncmdType = %d\n", cmd, cmdType) +
-         Format("\nAfter calling ProcessLibCommand..cmd = %d\ncmdType = %d\nreturn value = %d\n", cmd, cmdType,
-                static_cast<int>(status));
+  return Format(bridge_texts::SUMMARY_BEFORE_FORMAT, cmd, cmdType) +
+         Format(bridge_texts::SUMMARY_AFTER_FORMAT, cmd, cmdType, static_cast<int>(status));
 }
 
-// ---- events
-constexpr char kAenReceived[] = "new AEN received!!\n";
-constexpr char kAenReturned[] = "AEN function returned!!\n";
-constexpr char kDumpEnd[] = "******************************************************************\n";
-constexpr char kMidIsNull[] = "Mid is null\n";
-constexpr char kAenReleasedAtExit[] = "AEN not delivered: quorvaneExit released it, no callback loop could take it.\n";
-constexpr char kAenReentrant[] =
-    "AEN not delivered: reported on the callback loop's own thread, which cannot wait for itself.\n";
-constexpr char kAenNullRecord[] = "AEN not delivered: the library passed a null record.\n";
-constexpr char kLoopNoObjects[] =
-    "startCallbackThread returned at once: no synchronisation objects (quorvaneInit has not run, or they were closed).\n";
-constexpr char kLoopAlreadyRunning[] = "startCallbackThread returned at once: another callback loop is running.\n";
-constexpr char kLoopAfterStop[] = "startCallbackThread returned at once: stopCallbackThread was called before it.\n";
+// ---- events and the callback loop
+constexpr const char* kAenReceived = bridge_texts::AEN_RECEIVED;
+constexpr const char* kAenReturned = bridge_texts::AEN_RETURNED;
+constexpr const char* kDumpEnd = bridge_texts::DUMP_END;
+constexpr const char* kMidIsNull = bridge_texts::MID_IS_NULL;
+constexpr const char* kAenReleasedAtExit = bridge_texts::AEN_RELEASED_AT_EXIT;
+constexpr const char* kAenReentrant = bridge_texts::AEN_REENTRANT;
+constexpr const char* kAenNullRecord = bridge_texts::AEN_NULL_RECORD;
+constexpr const char* kLoopNoObjects = bridge_texts::LOOP_NO_OBJECTS;
+constexpr const char* kLoopAlreadyRunning = bridge_texts::LOOP_ALREADY_RUNNING;
+constexpr const char* kLoopAfterStop = bridge_texts::LOOP_AFTER_STOP;
 
 }  // namespace host_texts

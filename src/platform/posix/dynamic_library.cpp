@@ -7,8 +7,8 @@
 
 namespace platform {
 
-const char kIrLibraryFile[] = QV_IR_LIBRARY_FILE;
-const char kIr2LibraryFile[] = QV_IR2_LIBRARY_FILE;
+const char kLibraryFilePrefix[] = QV_LIBRARY_FILE_PREFIX;
+const char kLibraryFileSuffix[] = QV_LIBRARY_FILE_SUFFIX;
 
 ModuleHandle LoadDynamicLibrary(const char* fileName) {
   // A bare name goes through dlopen's search order, which includes the
@@ -17,6 +17,8 @@ ModuleHandle LoadDynamicLibrary(const char* fileName) {
 }
 
 void* FindLibrarySymbol(ModuleHandle module, const char* name) {
+  // dlsym(NULL, ...) would search the whole process.
+  if (module == nullptr) return nullptr;
   return ::dlsym(module, name);
 }
 

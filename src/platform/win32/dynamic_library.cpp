@@ -7,8 +7,8 @@
 
 namespace platform {
 
-const char kIrLibraryFile[] = QV_IR_LIBRARY_FILE;
-const char kIr2LibraryFile[] = QV_IR2_LIBRARY_FILE;
+const char kLibraryFilePrefix[] = QV_LIBRARY_FILE_PREFIX;
+const char kLibraryFileSuffix[] = QV_LIBRARY_FILE_SUFFIX;
 
 ModuleHandle LoadDynamicLibrary(const char* fileName) {
   // A bare file name goes through the standard search order: the program's

@@ -1,11 +1,25 @@
 package e2e;
 
+import static e2e.BridgeTexts.CALL_RETURNED_FORMAT;
+import static e2e.BridgeTexts.CALL_SENT_FORMAT;
+import static e2e.BridgeTexts.EXIT_AFTER_FORMAT;
+import static e2e.BridgeTexts.INIT_RETURNED_FORMAT;
+import static e2e.BridgeTexts.NO_CONTROLLERS_FORMAT;
+import static e2e.BridgeTexts.ROUTE_COMMAND_FORMAT;
+import static e2e.BridgeTexts.ROUTE_COMMAND_TYPE_FORMAT;
+import static e2e.BridgeTexts.ROUTE_CONTROLLER_FORMAT;
+import static e2e.BridgeTexts.ROUTE_IR2;
+import static e2e.BridgeTexts.ROUTE_LIBTYPE_FORMAT;
+import static e2e.BridgeTexts.SUMMARY_AFTER_FORMAT;
+import static e2e.BridgeTexts.SUMMARY_BEFORE_FORMAT;
+
 import java.util.List;
 import java.util.Locale;
 
 /**
- * The bridge's own texts, byte for byte, and the runs of them that one bridge
- * operation leaves in the trace file or on standard output.
+ * The bridge's own texts, byte for byte (from tests/texts/bridge_texts.txt, which
+ * the Windows host tests share), and the runs of them that one bridge operation
+ * leaves in the trace file or on standard output.
  */
 final class Texts {
     private Texts() {
@@ -15,41 +29,47 @@ final class Texts {
         return String.format(Locale.ROOT, format, values);
     }
 
-    // ---- loading the controller libraries (trace)
+    static final String LOAD_FAILED = BridgeTexts.LOAD_FAILED;
+    static final String INIT_TRUE = BridgeTexts.INIT_TRUE;
+    static final String SECOND_INSTANCE = BridgeTexts.SECOND_INSTANCE;
+    static final String EXIT_BEFORE = BridgeTexts.EXIT_BEFORE;
+    static final String AEN_RECEIVED = BridgeTexts.AEN_RECEIVED;
+    static final String AEN_RETURNED = BridgeTexts.AEN_RETURNED;
+    static final String AEN_RELEASED_AT_EXIT = BridgeTexts.AEN_RELEASED_AT_EXIT;
+    static final String AEN_REENTRANT = BridgeTexts.AEN_REENTRANT;
+    static final String AEN_NULL_RECORD = BridgeTexts.AEN_NULL_RECORD;
+    static final String LOOP_NO_OBJECTS = BridgeTexts.LOOP_NO_OBJECTS;
+    static final String LOOP_ALREADY_RUNNING = BridgeTexts.LOOP_ALREADY_RUNNING;
+    static final String LOOP_AFTER_STOP = BridgeTexts.LOOP_AFTER_STOP;
+    static final String VERSION_FAILED = BridgeTexts.VERSION_FAILED;
 
-    static final String LOAD_FAILED = "Load library function returned false.\n";
+    // ---- loading and initialisation (trace)
 
     /** The loader's lines for the library files a child was given. */
     static String loaderTrace(List<Library> present) {
-        boolean irFile = present.contains(Library.IR) || present.contains(Library.IR_NOENTRY);
-        boolean ir2File = present.contains(Library.IR2) || present.contains(Library.IR2_NOENTRY);
-        StringBuilder text = new StringBuilder("Inside the macro CTRL_IR.\n");
-        if (irFile) {
-            text.append("Inside dllInstance != NULL.\n");
+        StringBuilder text = new StringBuilder(BridgeTexts.LOADER_START);
+        if (present.contains(Library.IR) || present.contains(Library.IR_NOENTRY)) {
+            text.append(BridgeTexts.IR_MODULE_LOADED);
         }
-        if (ir2File) {
-            text.append("Inside dllInstanceIR2 != NULL.\n");
+        if (present.contains(Library.IR2) || present.contains(Library.IR2_NOENTRY)) {
+            text.append(BridgeTexts.IR2_MODULE_LOADED);
         }
         if (present.contains(Library.IR)) {
-            text.append("pfnProcessLibCommand != NULL.\n");
+            text.append(BridgeTexts.IR_ENTRY_FOUND);
         }
         if (present.contains(Library.IR2)) {
-            text.append("pfnProcessLibCommandIR2 != NULL.\n");
+            text.append(BridgeTexts.IR2_ENTRY_FOUND);
         }
         return text.toString();
     }
 
-    // ---- initialisation (trace) and the named objects (stdout)
-
     static String initReturned(int generation, int status) {
-        return format("Initialize library for IR%d returned: %d.\n", generation, status);
+        return format(INIT_RETURNED_FORMAT, generation, status);
     }
 
     static String noControllers(int generation) {
-        return format("No IR %d controllers are found in the system!\n", generation);
+        return format(NO_CONTROLLERS_FORMAT, generation);
     }
-
-    static final String INIT_TRUE = "QuorvaneInit returns true.\n";
 
     /** A successful init with the simulator's defaults: status 0 and one controller each. */
     static String defaultInitTrace(List<Library> present) {
@@ -62,14 +82,11 @@ final class Texts {
         }
         return text + INIT_TRUE;
     }
-    static final String SECOND_INSTANCE = "Some instance of quorvanejni already running...exiting\n";
 
     // ---- shutdown (stdout)
 
-    static final String EXIT_BEFORE = "\nBefore calling quorvaneexit..cmd = QV_EXIT_LIB\n";
-
     static String exitAfter(int firstStatus) {
-        return format("\nAfter calling quorvaneexit..return = %d\n", firstStatus);
+        return format(EXIT_AFTER_FORMAT, firstStatus);
     }
 
     static String exitLines(int firstStatus) {
@@ -79,11 +96,11 @@ final class Texts {
     // ---- a command packet: trace lines and stdout summaries
 
     static String callSent(int cmdType, int cmd) {
-        return format("Call sent to quorvane cmdtype %d cmd %d!!\n", cmdType, cmd);
+        return format(CALL_SENT_FORMAT, cmdType, cmd);
     }
 
     static String callReturned(int cmdType, int cmd) {
-        return format("Call Returned from quorvane cmdtype %x cmd %x!!\n", cmdType, cmd);
+        return format(CALL_RETURNED_FORMAT, cmdType, cmd);
     }
 
     /**
@@ -92,49 +109,26 @@ final class Texts {
      */
     static String routeTrace(int ctrlId, int cmdType, int cmd, boolean slotLoaded) {
         int libType = ctrlId >>> 24;
-        String text = format("Inside the RouteProcessLibCommand with controller id: %d.\n", ctrlId)
-                + format("The libType obtained is %d.\n", libType);
+        String text = format(ROUTE_CONTROLLER_FORMAT, ctrlId) + format(ROUTE_LIBTYPE_FORMAT, libType);
         if (libType == 2 && slotLoaded) {
-            text += "Inside the case ctrlIdPtr == ir2_libType.\n"
-                    + format("The command type is %d:\n", cmdType)
-                    + format("The command is %d:\n", cmd);
+            text += ROUTE_IR2 + format(ROUTE_COMMAND_TYPE_FORMAT, cmdType) + format(ROUTE_COMMAND_FORMAT, cmd);
         }
         return text;
     }
 
     static String commandTrace(int cmdType, int cmd, int ctrlId, boolean slotLoaded) {
-        return callSent(cmdType, cmd) + routeTrace(ctrlId, cmdType, cmd, slotLoaded)
-                + callReturned(cmdType, cmd);
+        return callSent(cmdType, cmd) + routeTrace(ctrlId, cmdType, cmd, slotLoaded) + callReturned(cmdType, cmd);
     }
 
     static String summaryBefore(int cmdType, int cmd) {
-        return format("\nBefore calling ProcessLibCommand..cmd = %d\ncmdType = %d\n", cmd, cmdType);
+        return format(SUMMARY_BEFORE_FORMAT, cmd, cmdType);
     }
 
     static String summaryAfter(int cmdType, int cmd, int status) {
-        return format("\nAfter calling ProcessLibCommand..cmd = %d\ncmdType = %d\nreturn value = %d\n",
-                cmd, cmdType, status);
+        return format(SUMMARY_AFTER_FORMAT, cmd, cmdType, status);
     }
 
     static String summaries(int cmdType, int cmd, int status) {
         return summaryBefore(cmdType, cmd) + summaryAfter(cmdType, cmd, status);
     }
-
-    // ---- the callback loop and the hand-over (trace)
-
-    static final String AEN_RECEIVED = "new AEN received!!\n";
-    static final String AEN_RETURNED = "AEN function returned!!\n";
-    static final String LOOP_NO_OBJECTS = "startCallbackThread returned at once: no synchronisation objects "
-            + "(quorvaneInit has not run, or they were closed).\n";
-    static final String LOOP_ALREADY_RUNNING = "startCallbackThread returned at once: another callback loop is running.\n";
-    static final String LOOP_AFTER_STOP = "startCallbackThread returned at once: stopCallbackThread was called before it.\n";
-    static final String AEN_RELEASED_AT_EXIT =
-            "AEN not delivered: quorvaneExit released it, no callback loop could take it.\n";
-    static final String AEN_NULL_RECORD = "AEN not delivered: the library passed a null record.\n";
-    static final String AEN_REENTRANT =
-            "AEN not delivered: reported on the callback loop's own thread, which cannot wait for itself.\n";
-
-    // ---- version report
-
-    static final String VERSION_FAILED = "Get version call failed.\n";
 }

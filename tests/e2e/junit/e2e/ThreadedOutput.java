@@ -79,7 +79,7 @@ final class ThreadedOutput {
 
     /** One event handled by AENHandler on a library thread of its own. */
     ThreadedOutput event(byte[] record) {
-        trace.add(List.of("new AEN received!!\n", "AEN function returned!!\n"));
+        trace.add(List.of(Texts.AEN_RECEIVED, Texts.AEN_RETURNED));
         stdout.add(EventRecords.dumpPrints(record));
         return this;
     }
@@ -93,7 +93,7 @@ final class ThreadedOutput {
 
     /** The same for a record whose dump prints are given (argument types other than 0). */
     ThreadedOutput event(List<String> dumpPrints) {
-        trace.add(List.of("new AEN received!!\n", "AEN function returned!!\n"));
+        trace.add(List.of(Texts.AEN_RECEIVED, Texts.AEN_RETURNED));
         stdout.add(dumpPrints);
         return this;
     }
