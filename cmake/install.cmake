@@ -1,18 +1,38 @@
-# Install layout. Linux: the bridge and (optionally) the simulated controller
-# libraries side by side in lib/quorvanejni/, where the bridge's RUNPATH
-# ($ORIGIN) finds real controller libraries installed beside it; the jars in
-# share/java/, the Javadoc in share/doc/quorvanejni/api/; aendump in bin/. Windows: everything the JVM loads in bin/, next
-# to each other, as LoadLibraryA's search of the application folder expects.
+# Install layout, in components (cmake/packaging.cmake makes packages of them):
+#   bridge       the bridge, the Java API jars and Javadoc, the README and a
+#                note on where the controller libraries go
+#   tools        aendump
+#   development  the controller-library contract: its C header and a CMake
+#                package config (find_package(quorvanejni))
+#   sim          the simulated controller libraries, their scenarios, the
+#                simulator and demo jars, and the simulator's sources as a
+#                sample implementation; not installed unless asked for
+# Linux: the bridge and (optionally) the simulated controller libraries side
+# by side in lib/quorvanejni/, where the bridge's RUNPATH ($ORIGIN) finds real
+# controller libraries installed beside it; the jars in share/java/, the
+# Javadoc in share/doc/quorvanejni/api/; aendump in bin/. Windows: everything
+# the JVM loads in bin/, next to each other, as LoadLibraryA's search of the
+# application folder expects, and the two texts at the top.
 include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
 
 if(WIN32)
   set(QV_INSTALL_NATIVE_DIR ${CMAKE_INSTALL_BINDIR})
+  set(QV_INSTALL_NOTES_DIR .)
+  set(qv_controller_note ${CMAKE_SOURCE_DIR}/cmake/packaging/controller-libraries-windows.txt)
+  set(qv_note_newlines WIN32)
 else()
   set(QV_INSTALL_NATIVE_DIR ${CMAKE_INSTALL_LIBDIR}/quorvanejni)
+  set(QV_INSTALL_NOTES_DIR ${CMAKE_INSTALL_DOCDIR})
+  set(qv_controller_note ${CMAKE_SOURCE_DIR}/cmake/packaging/controller-libraries-linux.txt)
+  set(qv_note_newlines UNIX)
 endif()
+set(QV_INSTALL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quorvanejni)
 
+# On Linux with its SONAME chain: libquorvanejni.so (what System.loadLibrary
+# opens) -> libquorvanejni.so.1 -> libquorvanejni.so.1.14, all in the one component.
 install(TARGETS quorvanejni
-  LIBRARY DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT bridge
+  LIBRARY DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT bridge NAMELINK_COMPONENT bridge
   RUNTIME DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT bridge)
 # The Java API with its sources and Javadoc jars, and the Javadoc as pages; the
 # names carry the project's version.
@@ -23,18 +43,40 @@ get_target_property(qv_api_javadoc_dir quorvane_plugins_docs JAVADOC_DIR)
 install(FILES ${qv_api_jar} ${qv_api_sources_jar} ${qv_api_javadoc_jar}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/java COMPONENT bridge)
 install(DIRECTORY ${qv_api_javadoc_dir}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/api COMPONENT bridge)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QV_INSTALL_NOTES_DIR} COMPONENT bridge)
+set(VERSION ${PROJECT_VERSION})
+configure_file(${qv_controller_note} ${CMAKE_BINARY_DIR}/packaging/CONTROLLER-LIBRARIES.txt @ONLY
+  NEWLINE_STYLE ${qv_note_newlines})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/CONTROLLER-LIBRARIES.txt DESTINATION ${QV_INSTALL_NOTES_DIR}
+  COMPONENT bridge)
 
 if(TARGET aendump)
   install(TARGETS aendump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()
 
+# The contract for vendors of controller libraries: the header and an imported
+# interface target, quorvanejni::controller_library. The version file also
+# refuses a 64-bit consumer (it compares the pointer size).
+install(FILES ${CMAKE_SOURCE_DIR}/include/quorvanejni/controller_library.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvanejni COMPONENT development)
+install(TARGETS qv_controller_contract EXPORT quorvanejniTargets COMPONENT development)
+install(EXPORT quorvanejniTargets NAMESPACE quorvanejni:: DESTINATION ${QV_INSTALL_CMAKE_DIR}
+  COMPONENT development)
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/packaging/quorvanejniConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/packaging/quorvanejniConfig.cmake INSTALL_DESTINATION ${QV_INSTALL_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/quorvanejniConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/quorvanejniConfig.cmake
+  ${CMAKE_BINARY_DIR}/packaging/quorvanejniConfigVersion.cmake
+  DESTINATION ${QV_INSTALL_CMAKE_DIR} COMPONENT development)
+
 # The simulated controller libraries are for development machines only:
-# `cmake --install <build> --component simulator`.
+# `cmake --install <build> --component sim`.
 foreach(sim quorvaneir_sim quorvaneir2_sim)
   if(TARGET ${sim})
     install(TARGETS ${sim}
-      LIBRARY DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT simulator EXCLUDE_FROM_ALL
-      RUNTIME DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT simulator EXCLUDE_FROM_ALL)
+      LIBRARY DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT sim EXCLUDE_FROM_ALL
+      RUNTIME DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT sim EXCLUDE_FROM_ALL)
   endif()
 endforeach()
 # With them the simulator's control commands and the demo, whose manifest finds
@@ -42,8 +84,16 @@ endforeach()
 get_target_property(qv_sim_jar quorvane_sim JAR_FILE)
 get_target_property(qv_demo_jar quorvane_demo JAR_FILE)
 install(FILES ${qv_sim_jar} ${qv_demo_jar}
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/java COMPONENT simulator EXCLUDE_FROM_ALL)
-if(EXISTS ${CMAKE_SOURCE_DIR}/sim/scenarios)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/sim/scenarios/
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvanejni/scenarios COMPONENT simulator EXCLUDE_FROM_ALL)
-endif()
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/java COMPONENT sim EXCLUDE_FROM_ALL)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/sim/scenarios/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvanejni/scenarios COMPONENT sim EXCLUDE_FROM_ALL)
+# The simulator's sources as the sample implementation of a controller
+# library, with the two headers of the bridge it shares (the event record's
+# layout and the byte-order helpers) where its CMakeLists finds them; it
+# builds on its own against the installed contract.
+set(qv_sample_dir ${CMAKE_INSTALL_DATADIR}/quorvanejni/sample)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/sim/ DESTINATION ${qv_sample_dir}/sim COMPONENT sim EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_SOURCE_DIR}/src/common/little_endian.h DESTINATION ${qv_sample_dir}/src/common
+  COMPONENT sim EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_SOURCE_DIR}/src/events/aen_record.h DESTINATION ${qv_sample_dir}/src/events
+  COMPONENT sim EXCLUDE_FROM_ALL)

@@ -15,6 +15,8 @@ packages=(
   lib32asan8 lib32ubsan1 clang-14 libclang-rt-14-dev
   valgrind strace gnuplot-nox file linux-perf
   locales
+  # The package checks: dpkg-shlibdeps for the .deb's dependencies, unzip.
+  dpkg-dev unzip
 )
 
 sudo_cmd=()

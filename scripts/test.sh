@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test of both targets from a fresh Debian 12 machine:
 # system packages, the Linux x86 build and its tests (C++ and Java on the
-# 32-bit JVM), the Windows x86 build and its tests under Wine, then the
-# sanitizer, fuzz and stress runs.
+# 32-bit JVM) and its packages, the Windows x86 build and its tests under
+# Wine and its packages, then the sanitizer, fuzz and stress runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,8 @@ run_preset() {
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs" || status=1
+  echo "== $preset packages"
+  bash scripts/package.sh "$preset" || status=1
 }
 
 cleanup() {

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "common/little_endian.h"
-#include "controller/lib_command.h"
+#include "quorvanejni/controller_library.h"
 #include "event_threads.h"
 #include "generation.h"
 #include "observation_log.h"
@@ -63,12 +63,12 @@ uint8_t* AddressToPointer(uint32_t word) { return reinterpret_cast<uint8_t*>(sta
 
 Command ReadCommand(const uint8_t* block) {
   Command command{};
-  command.cmdType = CommandType(block);
-  command.cmd = CommandCode(block);
-  command.ctrlId = ControllerId(block);
-  command.cmdParam = LoadU32(block + lib_command::kCmdParam);
-  command.dataSize = LoadU32(block + lib_command::kDataSize);
-  command.pDataWord = LoadU32(block + lib_command::kPData);
+  command.cmdType = LoadU8(block + QV_LIB_COMMAND_CMD_TYPE);
+  command.cmd = LoadU8(block + QV_LIB_COMMAND_CMD);
+  command.ctrlId = LoadU32(block + QV_LIB_COMMAND_CTRL_ID);
+  command.cmdParam = LoadU32(block + QV_LIB_COMMAND_CMD_PARAM);
+  command.dataSize = LoadU32(block + QV_LIB_COMMAND_DATA_SIZE);
+  command.pDataWord = LoadU32(block + QV_LIB_COMMAND_P_DATA);
   command.data = command.pDataWord ? AddressToPointer(command.pDataWord) : nullptr;
   return command;
 }
@@ -112,23 +112,25 @@ int32_t Initialise(const Command& command) {
     controllers = usable ? state.config.initControllers : 0;
     extra = state.config.initExtra;
   }
-  if (command.Capacity() >= 2) StoreU16(command.data, controllers);
-  WriteBytes(command, 2, extra.data(), extra.size());
+  if (command.Capacity() >= QV_INIT_CONTROLLER_COUNT + 2) StoreU16(command.data + QV_INIT_CONTROLLER_COUNT, controllers);
+  WriteBytes(command, QV_INIT_CONTROLLER_COUNT + 2, extra.data(), extra.size());
   LogLine("init status=%d controllers=%u%s", status, controllers, usable ? "" : " scenario=unusable");
   return status;
 }
 
 int32_t ReportVersion(const Command& command) {
-  uint8_t reply[lib_command::kVersionReplySize] = {};
+  uint8_t reply[QV_VERSION_DATA_SIZE] = {};
+  static_assert(sizeof(GenerationConfig::versionText4) == QV_VERSION_TEXT4_SIZE &&
+                    sizeof(GenerationConfig::versionText8) == QV_VERSION_TEXT8_SIZE,
+                "the scenario's texts fill their fields of the reply exactly");
   int32_t status;
   {
     LibraryState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    std::copy(state.config.versionText4.begin(), state.config.versionText4.end(), reply);
-    std::copy(state.config.versionText8.begin(), state.config.versionText8.end(), reply + 4);
+    std::copy(state.config.versionText4.begin(), state.config.versionText4.end(), reply + QV_VERSION_TEXT4);
+    std::copy(state.config.versionText8.begin(), state.config.versionText8.end(), reply + QV_VERSION_TEXT8);
     status = state.config.versionStatus;
   }
-  static_assert(sizeof reply == 4 + 8, "4-byte text, then 8-byte text");
   WriteBytes(command, 0, reply, sizeof reply);
   return status;
 }
@@ -170,7 +172,7 @@ int32_t RegisterForEvents(const Command& command) {
     LogLine("register refused: no registration record");
     return kNoRegistrationRecord;
   }
-  const uint32_t callbackWord = LoadU32(AddressToPointer(command.cmdParam) + lib_command::kRegistrationCallbackOffset);
+  const uint32_t callbackWord = LoadU32(AddressToPointer(command.cmdParam) + QV_REGISTRATION_CALLBACK_WORD);
   const AenCallbackFn callback = reinterpret_cast<AenCallbackFn>(static_cast<uintptr_t>(callbackWord));
   std::vector<ScheduledEvent> events;
   {
@@ -264,12 +266,12 @@ bool OnLibraryLoad() {
 int32_t ProcessLibCommand(uint8_t* block) {
   const Command command = ReadCommand(block);
   LogCommand(command, block);
-  if (command.cmdType == 0) {
+  if (command.cmdType == QV_BRIDGE_CMD_TYPE) {
     switch (command.cmd) {
-      case lib_command::kCmdInit: return Initialise(command);
-      case lib_command::kCmdRegisterAen: return RegisterForEvents(command);
-      case lib_command::kCmdVersion: return ReportVersion(command);
-      case lib_command::kCmdExit: return Exit();
+      case QV_INIT_LIB: return Initialise(command);
+      case QV_REGISTER_AEN: return RegisterForEvents(command);
+      case QV_GET_VERSION: return ReportVersion(command);
+      case QV_EXIT_LIB: return Exit();
       default: break;
     }
   }

@@ -1,6 +1,6 @@
 // Linux: load-time set-up and the exported entry point.
 #include "commands.h"
-#include "controller/library_contract.h"
+#include "quorvanejni/controller_library.h"
 
 namespace {
 
@@ -16,21 +16,25 @@ __attribute__((constructor)) void ReadScenarioAtLoad() { entryPointOffered = sim
 
 extern "C" {
 
-static int32_t ProcessLibCommandImpl(void* libCommand) {
+static int32_t QV_CONTROLLER_CALL ProcessLibCommandImpl(void* libCommand) {
   return sim::ProcessLibCommand(static_cast<uint8_t*>(libCommand));
 }
 
 // A Linux library cannot refuse dlopen. Instead the entry point is a GNU
 // indirect function: dlsym hands out what this resolver returns, so null makes
 // the name look unexported when the scenario says the library is absent.
-static ProcessLibCommandFn ResolveProcessLibCommand() {
+static QvProcessLibCommandFn ResolveProcessLibCommand() {
   return entryPointOffered ? &ProcessLibCommandImpl : nullptr;
 }
 
+// The contract's header declares both entry points; this defines the one of
+// this generation.
 #if QV_SIM_GENERATION == 2
-__attribute__((visibility("default"), ifunc("ResolveProcessLibCommand"))) int32_t ProcessLibCommandIR2(void*);
+QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR2(void*)
+    __attribute__((ifunc("ResolveProcessLibCommand")));
 #else
-__attribute__((visibility("default"), ifunc("ResolveProcessLibCommand"))) int32_t ProcessLibCommandIR(void*);
+QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR(void*)
+    __attribute__((ifunc("ResolveProcessLibCommand")));
 #endif
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "commands.h"
+#include "quorvanejni/controller_library.h"
 
 // A library the scenario calls absent refuses to load: LoadLibrary fails.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
@@ -11,13 +12,15 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 
 #if !QV_SIM_NO_ENTRY
 
+// The contract's header declares both entry points; this defines the one of
+// this generation.
 #if QV_SIM_GENERATION == 2
 #define QV_SIM_ENTRY_POINT ProcessLibCommandIR2
 #else
 #define QV_SIM_ENTRY_POINT ProcessLibCommandIR
 #endif
 
-extern "C" __declspec(dllexport) int32_t __cdecl QV_SIM_ENTRY_POINT(void* libCommand) {
+extern "C" QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL QV_SIM_ENTRY_POINT(void* libCommand) {
   return sim::ProcessLibCommand(static_cast<uint8_t*>(libCommand));
 }
 

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "controller/library_contract.h"
 #include "event_record_layout.h"
+#include "quorvanejni/controller_library.h"
 #include "scenario.h"
 
 namespace sim {
+
+using AenCallbackFn = QvAenCallbackFn;
 
 using EventRecord = std::array<uint8_t, event_record::kSize>;
 

@@ -4,7 +4,7 @@
 
 const GenerationFacts kGenerations[kGenerationCount] = {
     {
-        "quorvaneir",
+        QV_IR_LIBRARY_NAME,
         kIrEntryPointName,
         "Inside dllInstance != NULL.\n",
         "pfnProcessLibCommand != NULL.\n",
@@ -17,7 +17,7 @@ const GenerationFacts kGenerations[kGenerationCount] = {
         true,     // the second library is not asked
     },
     {
-        "quorvaneir-2",
+        QV_IR2_LIBRARY_NAME,
         kIr2EntryPointName,
         "Inside dllInstanceIR2 != NULL.\n",
         "pfnProcessLibCommandIR2 != NULL.\n",

@@ -40,7 +40,7 @@ bool InitialiseLibrary(Generation generation) {
 
   TraceText text;
   DebugTrace(text.Text(kGenerations[generation].initResultText).Decimal(status).Text(".\n"));
-  if (status != 0 || LoadU16(reply) == 0) {
+  if (status != 0 || LoadU16(reply + lib_command::kInitControllerCount) == 0) {
     DebugTrace(kGenerations[generation].noControllersText);
     return false;
   }

@@ -1,15 +1,23 @@
-// The calls that pass between the bridge and a controller library. Both are
-// plain C functions with the C calling convention.
+// The calls that pass between the bridge and a controller library, as the
+// published contract (quorvanejni/controller_library.h) declares them: plain
+// C functions with the C calling convention on both platforms.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
-extern "C" {
+#include "quorvanejni/controller_library.h"
+
 // ProcessLibCommandIR / ProcessLibCommandIR2: one LibCommand in, status out.
-typedef int32_t (*ProcessLibCommandFn)(void* libCommand);
+using ProcessLibCommandFn = QvProcessLibCommandFn;
 // The event callback planted in the registration record: one AenRecord in.
-typedef int (*AenCallbackFn)(void* aenRecord);
-}
+using AenCallbackFn = QvAenCallbackFn;
 
-constexpr const char kIrEntryPointName[] = "ProcessLibCommandIR";
-constexpr const char kIr2EntryPointName[] = "ProcessLibCommandIR2";
+constexpr const char kIrEntryPointName[] = QV_IR_ENTRY_POINT;
+constexpr const char kIr2EntryPointName[] = QV_IR2_ENTRY_POINT;
+
+// The entry points a library defines have the type the bridge calls through.
+static_assert(std::is_same<decltype(&ProcessLibCommandIR), ProcessLibCommandFn>::value &&
+                  std::is_same<decltype(&ProcessLibCommandIR2), ProcessLibCommandFn>::value,
+              "entry points as the contract declares them");
+static_assert(sizeof(ProcessLibCommandFn) == 4 && sizeof(AenCallbackFn) == 4, "code addresses are 32-bit words");

@@ -41,7 +41,7 @@ struct ControllerLibrarySlot {
 extern ControllerLibrarySlot librarySlots[kGenerationCount];
 
 constexpr uint32_t kLibTypeMask = 0xFF000000u;
-constexpr uint8_t ir2_libType = 2;
+constexpr uint8_t ir2_libType = QV_LIB_TYPE_IR2;
 
 inline uint8_t LibTypeOf(uint32_t ctrlId) { return static_cast<uint8_t>((ctrlId & kLibTypeMask) >> 24); }
 // The generation whose library owns a controller: libType 2 the second, every

@@ -11,10 +11,11 @@
 #include <cstdint>
 
 #include "common/little_endian.h"
+#include "quorvanejni/controller_library.h"
 
 namespace aen_record {
 
-constexpr size_t kSize = 268;
+constexpr size_t kSize = QV_AEN_RECORD_SIZE;  // the size the contract publishes
 constexpr size_t kStatus = 0;          // u16, 0 when the record carries an event
                                        // bytes 2..3 are not read
 constexpr size_t kControllerId = 4;    // u32

@@ -1,6 +1,7 @@
 #include "jni/command_packet.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "controller/library_slots.h"
 #include "diag/console.h"
@@ -17,6 +18,9 @@ const uint8_t* Block(const uint8_t* packet) { return packet + kCommandBlock; }
 bool IsRegistration(const uint8_t* block) {
   return CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdRegisterAen;
 }
+
+// The callback word receives AENHandler, so it must be what the libraries call.
+static_assert(std::is_same<decltype(&AENHandler), AenCallbackFn>::value, "AENHandler is the contract's event callback");
 
 bool IsPointerRecordCommand(const uint8_t* block) {
   return CommandType(block) == kPointerRecordType && CommandCode(block) == kPointerRecordCmd;

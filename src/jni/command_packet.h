@@ -21,10 +21,12 @@ static_assert(kCommandBlock + lib_command::kSize + 4 == kDataArea, "spare bytes 
 
 // Command with cmdType 6 and cmd 3: a 32-byte record at the start of the data
 // area whose word at record offset 28 points at data area offset 32.
-constexpr uint8_t kPointerRecordType = 6;
-constexpr uint8_t kPointerRecordCmd = 3;
-constexpr uint32_t kPointerRecordSize = 32;
-constexpr size_t kPointerWordOffset = 28;
+constexpr uint8_t kPointerRecordType = QV_POINTER_RECORD_CMD_TYPE;
+constexpr uint8_t kPointerRecordCmd = QV_POINTER_RECORD_CMD;
+constexpr uint32_t kPointerRecordSize = QV_POINTER_RECORD_SIZE;
+constexpr size_t kPointerWordOffset = QV_POINTER_RECORD_POINTER_WORD;
+static_assert(kPointerWordOffset % 4 == 0 && kPointerWordOffset + 4 <= kPointerRecordSize,
+              "the pointer word is a whole word inside the record");
 constexpr size_t kPointerRecordMinimumLength = kDataArea + kPointerRecordSize;  // 76
 
 }  // namespace command_packet

@@ -15,10 +15,9 @@ using VersionText = BoundedText<kVersionTextSize>;
 // bytes at 4 (before it), each up to its first NUL within its own field.
 struct VersionReply {
   uint8_t bytes[lib_command::kVersionReplySize] = {};
-  const char* Text4() const { return reinterpret_cast<const char*>(bytes); }
-  const char* Text8() const { return reinterpret_cast<const char*>(bytes + 4); }
+  const char* Text4() const { return reinterpret_cast<const char*>(bytes + lib_command::kVersionText4); }
+  const char* Text8() const { return reinterpret_cast<const char*>(bytes + lib_command::kVersionText8); }
 };
-static_assert(lib_command::kVersionReplySize == 4 + 8, "4-byte text, then 8-byte text");
 
 enum class Query { NotLoaded, Failed, Answered };
 
@@ -37,7 +36,8 @@ Query QueryVersion(Generation generation, VersionReply* reply) {
 
 // "<name> Version <8-byte text>.<4-byte text>"
 void AppendPart(VersionText& report, const char* name, const VersionReply& reply) {
-  report.Text(name).Text(" Version ").Field(reply.Text8(), 8).Text(".").Field(reply.Text4(), 4);
+  report.Text(name).Text(" Version ").Field(reply.Text8(), lib_command::kVersionText8Size).Text(".")
+      .Field(reply.Text4(), lib_command::kVersionText4Size);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 file(REMOVE_RECURSE ${PREFIX})
-foreach(component bridge simulator)
+foreach(component bridge development sim)
   execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --component ${component}
                   RESULT_VARIABLE rc OUTPUT_QUIET)
   if(NOT rc EQUAL 0)
@@ -10,7 +10,8 @@ set(jars ${PREFIX}/share/java)
 set(api ${jars}/quorvane-plugins-${VERSION}.jar)
 foreach(file ${api} ${jars}/quorvane-plugins-${VERSION}-sources.jar ${jars}/quorvane-plugins-${VERSION}-javadoc.jar
         ${jars}/quorvane-sim-${VERSION}.jar ${jars}/quorvane-demo-${VERSION}.jar
-        ${PREFIX}/share/doc/quorvanejni/api/index.html ${PREFIX}/lib/quorvanejni/libquorvanejni.so)
+        ${PREFIX}/share/doc/quorvanejni/api/index.html ${PREFIX}/lib/quorvanejni/libquorvanejni.so
+        ${PREFIX}/include/quorvanejni/controller_library.h ${PREFIX}/lib/cmake/quorvanejni/quorvanejniConfig.cmake)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -25,9 +26,10 @@ if(NOT rc EQUAL 0)
 endif()
 # A lock folder of its own, so these named objects meet no other test's.
 function(run_java what expected)
+  cmake_parse_arguments(PARSE_ARGV 2 run "" "" ENVIRONMENT)
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=QUORVANE_SIM_SCENARIO
-            ${PRIVATE_NAMES} ${JAVA} -Xcheck:jni -XX:-UsePerfData -Djava.library.path=${PREFIX}/lib/quorvanejni ${ARGN}
+    COMMAND ${CMAKE_COMMAND} -E env --unset=QUORVANE_SIM_SCENARIO ${run_ENVIRONMENT}
+            ${PRIVATE_NAMES} ${JAVA} -Xcheck:jni -XX:-UsePerfData -Djava.library.path=${PREFIX}/lib/quorvanejni ${run_UNPARSED_ARGUMENTS}
     WORKING_DIRECTORY ${work}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT "${out}${err}" MATCHES "${expected}" OR "${out}${err}" MATCHES "WARNING in native method")
@@ -39,3 +41,27 @@ run_java("the README's example" "controller 0x02000001: status 0, version 7\\.02
   QuorvaneExample 100)
 run_java("the installed demo" "done: every step worked" -jar ${jars}/quorvane-demo-${VERSION}.jar
   --seconds 5 --events 1)
+
+# A controller library built the way a vendor builds one, against the
+# installed contract alone, works with the installed bridge: found first
+# through LD_LIBRARY_PATH, it answers the version command and reports an event
+# from its own thread through the callback the bridge planted.
+set(vendor ${PREFIX}/vendor-build)
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${VENDOR_SOURCE} -B ${vendor} --toolchain ${TOOLCHAIN}
+                        -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_BUILD_TYPE=Release
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${vendor} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the vendor library did not build against the installed contract:\n${out}\n${err}")
+endif()
+run_java("the vendor library" "controller 0x02000001: status 0, version 9\\.87\\.0654.*event 4242: vendor event"
+  -cp ${api}:${work} QuorvaneExample 1000 ENVIRONMENT LD_LIBRARY_PATH=${vendor})
+
+# The contract is for 32-bit code only: a 64-bit build does not find it.
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${VENDOR_SOURCE} -B ${PREFIX}/vendor-build-64 -DCMAKE_PREFIX_PATH=${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "quorvanejniConfig\\.cmake, version: ${VERSION} \\(32bit\\)")
+  message(FATAL_ERROR "a 64-bit build was not refused the 32-bit contract (exit ${rc}):\n${out}\n${err}")
+endif()

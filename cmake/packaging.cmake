@@ -1,0 +1,58 @@
+# Packages made by CPack from the install components (cmake/install.cmake),
+# two per platform: the package, with the bridge, aendump and the contract for
+# vendors, and the simulator's package beside it, which the package leaves out.
+#   linux-x86:   quorvanejni_1.14_i386.deb, quorvanejni-sim_1.14_i386.deb,
+#                quorvanejni-1.14-linux-x86.tar.gz, quorvanejni-sim-1.14-linux-x86.tar.gz
+#   windows-x86: quorvanejni-1.14-windows-x86.zip, quorvanejni-sim-1.14-windows-x86.zip
+# `cpack --preset <platform>` after a build, or `cmake --workflow --preset <platform>-package`.
+if(WIN32)
+  set(qv_platform windows-x86)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(qv_platform linux-x86)
+  set(CPACK_GENERATOR DEB TGZ)
+endif()
+
+set(CPACK_PACKAGE_NAME quorvanejni)
+set(CPACK_PACKAGE_VENDOR quorvanejni)
+set(CPACK_PACKAGE_CONTACT "quorvanejni maintainers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "32-bit JNI bridge between Java and RAID controller libraries")
+set(CPACK_PACKAGE_FILE_NAME quorvanejni-${PROJECT_VERSION}-${qv_platform})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+
+# One package per group; the sim component is not part of the default one.
+set(CPACK_COMPONENTS_ALL bridge tools development sim)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+# Both archives unpack into the same folder, quorvanejni-1.14-<platform>/, so
+# that the simulated libraries land beside the bridge, where it finds them.
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/packaging/per_generator.cmake)
+set(CPACK_ARCHIVE_MAIN_FILE_NAME quorvanejni-${PROJECT_VERSION}-${qv_platform})
+set(CPACK_ARCHIVE_SIM_FILE_NAME quorvanejni-sim-${PROJECT_VERSION}-${qv_platform})
+
+# Debian: the bridge's own dependencies come from dpkg-shlibdeps; with the C++
+# runtime linked in (cmake/shipped_binary.cmake) that is the C library alone.
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+set(CPACK_DEBIAN_PACKAGE_SECTION java)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_MAIN_PACKAGE_NAME quorvanejni)
+set(CPACK_DEBIAN_SIM_PACKAGE_NAME quorvanejni-sim)
+set(CPACK_DEBIAN_SIM_PACKAGE_DEPENDS "quorvanejni (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_MAIN_DESCRIPTION "The bridge (libquorvanejni.so), the Java API jars and Javadoc, aendump, \
+and the controller-library contract (C header, CMake package config).")
+set(CPACK_DEBIAN_SIM_DESCRIPTION "The simulator: stand-ins for both controller libraries, driven by \
+scenario files, the demo, and the simulator's sources as a sample implementation of a controller library.")
+
+include(CPack)
+cpack_add_component_group(main DISPLAY_NAME "quorvanejni")
+cpack_add_component_group(sim DISPLAY_NAME "quorvanejni simulator")
+cpack_add_component(bridge GROUP main)
+cpack_add_component(tools GROUP main)
+cpack_add_component(development GROUP main)
+cpack_add_component(sim GROUP sim DEPENDS bridge)

@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Builds the packages of a platform with CPack from its build tree (made by
+# `cmake --build --preset <platform>`, as scripts/test.sh does), lists their
+# contents and checks them where they are unpacked:
+#   linux-x86    the .deb and .tar.gz files hold what they should and
+#                nothing of the other package; the .deb is for i386 and needs
+#                the C library alone; both .deb files unpacked with dpkg -x
+#                into a scratch root, the 32-bit JVM loads the bridge from
+#                there through its SONAME links and runs the demo; the
+#                sample implementation builds from the unpacked tree against
+#                its installed contract, and its libraries serve the bridge.
+#   windows-x86  the .zip files hold what they should; unzipped, the DLL and
+#                aendump.exe carry the version, a vendor library builds with
+#                MinGW against the unzipped contract, and the JNI test host
+#                runs one command through the unzipped bridge under Wine.
+#
+#   bash scripts/package.sh [linux-x86] [windows-x86]     (default: both)
+# Scratch files go to build/<platform>/package-check/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+say() { echo "package check: $*"; }
+fail() { say "FAILED: $*"; exit 1; }
+
+cache_value() {  # build dir, variable name
+  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
+# A listing (one path a line) holds every given path.
+expect_entries() {  # what, listing file, prefix, paths...
+  local what=$1 listing=$2 prefix=$3
+  shift 3
+  local path
+  for path in "$@"; do
+    grep -qxF -- "$prefix$path" "$listing" || fail "$what lacks $path"
+  done
+}
+# ... and none that matches the pattern.
+expect_none() {  # what, listing file, extended regex
+  if grep -Eq -- "$3" "$2"; then fail "$1 holds $(grep -E -- "$3" "$2" | head -1)"; fi
+}
+
+# Prints a listing with the Javadoc pages folded into one line.
+show_listing() {  # title, listing file
+  echo "-- $1"
+  grep -v '/api/.' "$2" | sed 's/^/   /'
+  local pages
+  pages=$(grep -c '/api/.' "$2" || true)
+  [ "$pages" -eq 0 ] || echo "   (and $pages Javadoc files under api/)"
+}
+
+main_entries() {  # the package's paths below its prefix
+  echo lib/quorvanejni/libquorvanejni.so.$version \
+    share/java/quorvane-plugins-$version.jar share/java/quorvane-plugins-$version-sources.jar \
+    share/java/quorvane-plugins-$version-javadoc.jar share/doc/quorvanejni/api/index.html \
+    include/quorvanejni/controller_library.h lib/cmake/quorvanejni/quorvanejniConfig.cmake \
+    lib/cmake/quorvanejni/quorvanejniConfigVersion.cmake lib/cmake/quorvanejni/quorvanejniTargets.cmake
+}
+sim_entries() {  # the simulator package's paths below its prefix
+  echo share/java/quorvane-sim-$version.jar share/java/quorvane-demo-$version.jar \
+    share/quorvanejni/scenarios/default.scn share/quorvanejni/sample/sim/CMakeLists.txt \
+    share/quorvanejni/sample/sim/entry_point_posix.cpp share/quorvanejni/sample/sim/entry_point_win32.cpp \
+    share/quorvanejni/sample/src/events/aen_record.h share/quorvanejni/sample/src/common/little_endian.h
+}
+# What only the simulator's package may hold.
+sim_only='quorvaneir(-2)?\.(so|dll)$|quorvane-(sim|demo)-|/sample/|/scenarios/'
+
+# Runs the demo jar of an unpacked tree on the 32-bit JVM; extra arguments go
+# before the JVM (an env assignment).
+run_demo() {  # what, native folder, jar folder, [env assignments...]
+  local what=$1 native=$2 jars=$3
+  shift 3
+  local log=$out/demo-$(echo "$what" | tr ' ' '-').log
+  mkdir -p "$out/work"
+  if ! (cd "$out/work" && env -u LD_LIBRARY_PATH -u QUORVANE_SIM_SCENARIO "$@" "$private_names" "$java" \
+          -Xcheck:jni -XX:-UsePerfData -Djava.library.path="$native" \
+          -jar "$jars/quorvane-demo-$version.jar" --seconds 5 --events 1) >"$log" 2>&1 ||
+     ! grep -q "done: every step worked" "$log" || grep -q "WARNING in native method" "$log"; then
+    cat "$log"
+    fail "the demo did not work with $what"
+  fi
+  say "the demo ran with $what"
+}
+
+check_linux() {
+  local build=build/linux-x86
+  out=$repo/$build/package-check
+  version=$(cache_value $build CMAKE_PROJECT_VERSION)
+  java=$(cache_value $build Java_JAVA_EXECUTABLE)
+  private_names=$repo/$build/tests/isolation/qv_private_names
+  rm -rf "$out" "$build/packages"
+  mkdir -p "$out"
+  cpack --preset linux-x86 >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; fail "cpack --preset linux-x86"; }
+
+  local deb=$build/packages/quorvanejni_${version}_i386.deb
+  local sim_deb=$build/packages/quorvanejni-sim_${version}_i386.deb
+  local tgz=$build/packages/quorvanejni-$version-linux-x86.tar.gz
+  local sim_tgz=$build/packages/quorvanejni-sim-$version-linux-x86.tar.gz
+  local top=quorvanejni-$version-linux-x86/
+  local file
+  for file in "$deb" "$sim_deb" "$tgz" "$sim_tgz"; do [ -f "$file" ] || fail "cpack made no $file"; done
+
+  for file in "$deb" "$sim_deb"; do
+    dpkg-deb --field "$file" >"$out/$(basename "$file").control"
+    dpkg-deb --contents "$file" | awk '{ p = substr($6, 2); if ($7 == "->") p = p " -> " $8; print p }' \
+      >"$out/$(basename "$file").list"
+    echo "-- $(basename "$file")"
+    sed 's/^/   /' "$out/$(basename "$file").control"
+    show_listing "$(basename "$file") contents" "$out/$(basename "$file").list"
+  done
+  for file in "$tgz" "$sim_tgz"; do
+    tar -tzvf "$file" | awk '{ p = $6; if ($7 == "->") p = p " -> " $8; print p }' >"$out/$(basename "$file").list"
+    show_listing "$(basename "$file")" "$out/$(basename "$file").list"
+  done
+
+  # Contents: each package has its own files and none of the other's; the
+  # bridge with its SONAME chain, all of it in the package.
+  local chain=("lib/quorvanejni/libquorvanejni.so -> libquorvanejni.so.1"
+               "lib/quorvanejni/libquorvanejni.so.1 -> libquorvanejni.so.$version")
+  # shellcheck disable=SC2046
+  expect_entries "the .deb" "$out/$(basename "$deb").list" /usr/ $(main_entries) bin/aendump \
+    share/doc/quorvanejni/README.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}"
+  # shellcheck disable=SC2046
+  expect_entries "the .tar.gz" "$out/$(basename "$tgz").list" "$top" $(main_entries) bin/aendump \
+    share/doc/quorvanejni/README.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}"
+  # shellcheck disable=SC2046
+  expect_entries "the simulator's .deb" "$out/$(basename "$sim_deb").list" /usr/ $(sim_entries) \
+    lib/quorvanejni/libquorvaneir.so lib/quorvanejni/libquorvaneir-2.so
+  # shellcheck disable=SC2046
+  expect_entries "the simulator's .tar.gz" "$out/$(basename "$sim_tgz").list" "$top" $(sim_entries) \
+    lib/quorvanejni/libquorvaneir.so lib/quorvanejni/libquorvaneir-2.so
+  expect_none "the .deb" "$out/$(basename "$deb").list" "$sim_only"
+  expect_none "the .tar.gz" "$out/$(basename "$tgz").list" "$sim_only"
+  expect_none "the simulator's .deb" "$out/$(basename "$sim_deb").list" 'libquorvanejni|quorvane-plugins'
+
+  # Control fields: i386; the bridge and aendump need the C library alone.
+  local control=$out/$(basename "$deb").control sim_control=$out/$(basename "$sim_deb").control
+  grep -qx "Architecture: i386" "$control" && grep -qx "Architecture: i386" "$sim_control" ||
+    fail "a .deb is not for i386"
+  grep -Eqx "Depends: libc6 \(>= [0-9.]+\)" "$control" || fail "the .deb needs more than the C library: $(grep Depends "$control")"
+  grep -q "^Depends: quorvanejni (= $version)" "$sim_control" || fail "the simulator's .deb does not depend on quorvanejni $version"
+
+  # Unpacked: the file's SONAME and needs, then the JVM loads it through the
+  # link that System.loadLibrary finds.
+  local root=$out/root
+  dpkg -x "$deb" "$root" && dpkg -x "$sim_deb" "$root" || fail "dpkg -x"
+  local dynamic
+  dynamic=$(objdump -p "$root/usr/lib/quorvanejni/libquorvanejni.so.$version")
+  grep -Eq "SONAME +libquorvanejni\.so\.1$" <<<"$dynamic" || fail "the bridge's SONAME is not libquorvanejni.so.1"
+  [ "$(grep NEEDED <<<"$dynamic" | awk '{print $2}' | sort | tr '\n' ' ')" = "ld-linux.so.2 libc.so.6 " ] ||
+    fail "the bridge needs $(grep NEEDED <<<"$dynamic" | awk '{print $2}' | tr '\n' ' ')"
+  run_demo "the unpacked .deb files" "$root/usr/lib/quorvanejni" "$root/usr/share/java"
+
+  # The sample implementation, built as a vendor would from the unpacked
+  # tree; its libraries, the only ones left, serve the unpacked bridge.
+  local sample=$out/sample
+  if ! { cmake -S "$root/usr/share/quorvanejni/sample/sim" -B "$sample" --toolchain "$repo/cmake/toolchain-linux-x86.cmake" \
+           -DCMAKE_PREFIX_PATH="$root/usr" && cmake --build "$sample" -j "$(nproc 2>/dev/null || echo 2)"; } \
+         >"$out/sample.log" 2>&1; then
+    cat "$out/sample.log"
+    fail "the sample did not build from the unpacked tree"
+  fi
+  say "the sample built from the unpacked tree"
+  rm "$root"/usr/lib/quorvanejni/libquorvaneir*.so
+  run_demo "the sample's libraries" "$root/usr/lib/quorvanejni" "$root/usr/share/java" LD_LIBRARY_PATH="$sample/sim"
+  say "linux-x86: passed"
+}
+
+check_windows() {
+  local build=build/windows-x86
+  out=$repo/$build/package-check
+  version=$(cache_value $build CMAKE_PROJECT_VERSION)
+  rm -rf "$out" "$build/packages"
+  mkdir -p "$out"
+  cpack --preset windows-x86 >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; fail "cpack --preset windows-x86"; }
+
+  local zip=$build/packages/quorvanejni-$version-windows-x86.zip
+  local sim_zip=$build/packages/quorvanejni-sim-$version-windows-x86.zip
+  local top=quorvanejni-$version-windows-x86/
+  local file
+  for file in "$zip" "$sim_zip"; do
+    [ -f "$file" ] || fail "cpack made no $file"
+    unzip -Z1 "$file" >"$out/$(basename "$file").list"
+    show_listing "$(basename "$file")" "$out/$(basename "$file").list"
+  done
+  # shellcheck disable=SC2046
+  expect_entries "the .zip" "$out/$(basename "$zip").list" "$top" \
+    $(main_entries | sed "s|lib/quorvanejni/libquorvanejni.so.$version|bin/quorvanejni.dll|") bin/aendump.exe \
+    README.md CONTROLLER-LIBRARIES.txt
+  # shellcheck disable=SC2046
+  expect_entries "the simulator's .zip" "$out/$(basename "$sim_zip").list" "$top" $(sim_entries) \
+    bin/quorvaneir.dll bin/quorvaneir-2.dll
+  expect_none "the .zip" "$out/$(basename "$zip").list" "$sim_only"
+  expect_none "the simulator's .zip" "$out/$(basename "$sim_zip").list" 'quorvanejni\.dll|quorvane-plugins'
+  unzip -p "$zip" "${top}CONTROLLER-LIBRARIES.txt" | grep -q $'\r$' || fail "CONTROLLER-LIBRARIES.txt has no CR LF line ends"
+
+  # Both archives unzip into one folder.
+  local unpacked=$out/unpacked
+  unzip -q -o "$zip" -d "$unpacked" && unzip -q -o "$sim_zip" -d "$unpacked" || fail "unzip"
+  local package=$unpacked/$top
+  package=${package%/}
+
+  export WINEPREFIX=$repo/$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  wine "$build/tests/packaging/file_version_check.exe" "$version" "Z:$package/bin/quorvanejni.dll" \
+    "Z:$package/bin/aendump.exe" || fail "the unzipped files do not carry version $version"
+
+  # A vendor library built with MinGW against the unzipped contract, in the
+  # current folder of the JNI test host, which loads the unzipped bridge.
+  local vendor=$out/vendor
+  if ! { cmake -S tests/packaging/vendor_library -B "$vendor" --toolchain "$repo/cmake/toolchain-windows-x86.cmake" \
+           -DCMAKE_PREFIX_PATH="$package" -DCMAKE_BUILD_TYPE=Release && cmake --build "$vendor"; } \
+         >"$out/vendor.log" 2>&1; then
+    cat "$out/vendor.log"
+    fail "the vendor library did not build against the unzipped contract"
+  fi
+  mkdir -p "$out/work"
+  cp "$vendor/quorvaneir-2.dll" "$out/work/"
+  (cd "$out/work" && wine "$repo/$build/tests/packaging/package_host.exe") >"$out/host.log" 2>&1 ||
+    { cat "$out/host.log"; fail "one command through the unzipped bridge"; }
+  grep '^package host: ' "$out/host.log" | sed 's/^/   /'
+  say "windows-x86: passed"
+}
+
+platforms=("$@")
+[ ${#platforms[@]} -gt 0 ] || platforms=(linux-x86 windows-x86)
+status=0
+for platform in "${platforms[@]}"; do
+  case $platform in
+    linux-x86) (check_linux) || status=1 ;;
+    windows-x86) (check_windows) || status=1 ;;
+    *) echo "usage: $0 [linux-x86] [windows-x86]" >&2; exit 2 ;;
+  esac
+done
+exit $status
