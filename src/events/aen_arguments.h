@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "events/aen_record.h"
 
@@ -56,12 +57,17 @@ struct Part {
   size_t count = 0;
 };
 
-constexpr Part One(Field field) {
+// The fields, their offsets moved on by `start`.
+constexpr Part Place(uint8_t start, std::initializer_list<Field> fields) {
   Part part;
-  part.fields[0] = field;
-  part.count = 1;
+  for (Field field : fields) {
+    field.offset = static_cast<uint8_t>(field.offset + start);
+    part.fields[part.count++] = field;
+  }
   return part;
 }
+
+constexpr Part One(Field field) { return Place(0, {field}); }
 
 constexpr Part Signed(const char* label, uint8_t offset, uint8_t width, const char* key) {
   return One({label, offset, width, PrintForm::kSigned, key});
@@ -79,35 +85,19 @@ constexpr Part BareLabel(const char* label) { return One({label, 0, 0, PrintForm
 
 // The groups that recur in the argument area, each 4 bytes from its start n.
 constexpr Part LdGroup(uint8_t n) {
-  Part part;
-  part.fields[0] = {"\tLogical Drive Target ID : ", static_cast<uint8_t>(n + ld_group::kTargetId), 2,
-                    PrintForm::kSigned, "ld.target"};
-  part.fields[1] = {"\tFirmware LD Number : ", static_cast<uint8_t>(n + ld_group::kFirmwareLdNumber), 1,
-                    PrintForm::kSigned, "ld.number"};
-  part.count = 2;
-  return part;
+  return Place(n, {{"\tLogical Drive Target ID : ", ld_group::kTargetId, 2, PrintForm::kSigned, "ld.target"},
+                   {"\tFirmware LD Number : ", ld_group::kFirmwareLdNumber, 1, PrintForm::kSigned, "ld.number"}});
 }
 
 constexpr Part PdGroup(uint8_t n) {
-  Part part;
-  part.fields[0] = {"\tPhysical Device ID : ", static_cast<uint8_t>(n + pd_group::kDeviceId), 2,
-                    PrintForm::kHex, "pd.id"};
-  part.fields[1] = {"\tEnclosure Index : ", static_cast<uint8_t>(n + pd_group::kEnclosureIndex), 1,
-                    PrintForm::kSigned, "pd.enclosure"};
-  part.fields[2] = {"\tSlot Number : ", static_cast<uint8_t>(n + pd_group::kSlotNumber), 1,
-                    PrintForm::kSigned, "pd.slot"};
-  part.count = 3;
-  return part;
+  return Place(n, {{"\tPhysical Device ID : ", pd_group::kDeviceId, 2, PrintForm::kHex, "pd.id"},
+                   {"\tEnclosure Index : ", pd_group::kEnclosureIndex, 1, PrintForm::kSigned, "pd.enclosure"},
+                   {"\tSlot Number : ", pd_group::kSlotNumber, 1, PrintForm::kSigned, "pd.slot"}});
 }
 
 constexpr Part ProgressGroup(uint8_t n) {
-  Part part;
-  part.fields[0] = {"\tProgress : ", static_cast<uint8_t>(n + progress_group::kProgress), 2,
-                    PrintForm::kProgress, "progress"};
-  part.fields[1] = {"\tElapsed Seconds : ", static_cast<uint8_t>(n + progress_group::kElapsedSeconds), 2,
-                    PrintForm::kSigned, "elapsed"};
-  part.count = 2;
-  return part;
+  return Place(n, {{"\tProgress : ", progress_group::kProgress, 2, PrintForm::kProgress, "progress"},
+                   {"\tElapsed Seconds : ", progress_group::kElapsedSeconds, 2, PrintForm::kSigned, "elapsed"}});
 }
 
 template <typename... Parts>
