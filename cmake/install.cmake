@@ -95,5 +95,6 @@ set(qv_sample_dir ${CMAKE_INSTALL_DATADIR}/quorvanejni/sample)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/sim/ DESTINATION ${qv_sample_dir}/sim COMPONENT sim EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_SOURCE_DIR}/src/common/little_endian.h DESTINATION ${qv_sample_dir}/src/common
   COMPONENT sim EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_SOURCE_DIR}/src/events/aen_record.h DESTINATION ${qv_sample_dir}/src/events
+install(FILES ${CMAKE_SOURCE_DIR}/src/events/aen_record.h ${CMAKE_SOURCE_DIR}/src/events/aen_arguments.h
+  DESTINATION ${qv_sample_dir}/src/events
   COMPONENT sim EXCLUDE_FROM_ALL)

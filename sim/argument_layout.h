@@ -1,5 +1,7 @@
-// Where the named argument fields of an event record lie, per argument type.
-// The same name (say "pd.id") lies at different offsets for different types.
+// Where the named argument fields of an event record lie, per argument type:
+// a scenario key is a field's key in the bridge's own layout table
+// (events/aen_arguments.h). The same name (say "pd.id") lies at different
+// offsets for different types.
 #pragma once
 
 #include <cstddef>

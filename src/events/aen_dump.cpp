@@ -1,6 +1,7 @@
-// AENCallBack: one formatted print per line of the dump. Values printed with
-// "%d" are signed 32-bit whatever the field's width, so a u32 with its top bit
-// set prints negative; 64-bit values use the platform's own conversion.
+// AENCallBack: one formatted print per line of the dump; the argument lines
+// come from the layout table. Values printed with "%d" are signed 32-bit
+// whatever the field's width, so a u32 with its top bit set prints negative;
+// 64-bit values use the platform's own conversion.
 #include "events/aen_dump.h"
 
 #include <cinttypes>
@@ -10,6 +11,7 @@
 #include "common/little_endian.h"
 #include "diag/console.h"
 #include "diag/fixed_text.h"
+#include "events/aen_arguments.h"
 #include "events/aen_record.h"
 
 namespace {
@@ -27,24 +29,57 @@ int BoundedTextLength(const uint8_t* text, size_t limit) {
   return static_cast<int>(length);
 }
 
-void PrintLdGroup(const uint8_t* group) {
-  ConsolePrint("\tLogical Drive Target ID : %d\n", LoadU16(group + ld_group::kTargetId));
-  ConsolePrint("\tFirmware LD Number : %d\n", LoadU8(group + ld_group::kFirmwareLdNumber));
+// The field's u8, u16 or u32, zero-extended.
+uint32_t LoadUnsigned(const uint8_t* at, unsigned width) {
+  if (width == 1) return LoadU8(at);
+  if (width == 2) return LoadU16(at);
+  return LoadU32(at);
 }
 
-void PrintPdGroup(const uint8_t* group) {
-  ConsolePrint("\tPhysical Device ID : 0x%X\n", LoadU16(group + pd_group::kDeviceId));
-  ConsolePrint("\tEnclosure Index : %d\n", LoadU8(group + pd_group::kEnclosureIndex));
-  ConsolePrint("\tSlot Number : %d\n", LoadU8(group + pd_group::kSlotNumber));
+void PrintField(const uint8_t* record, const aen_arguments::Field& field) {
+  using aen_arguments::PrintForm;
+  const uint8_t* at = record + field.offset;
+  switch (field.form) {
+    case PrintForm::kSigned:
+      ConsolePrint("%s%d\n", field.label, AsSigned(LoadUnsigned(at, field.width)));
+      break;
+    case PrintForm::kHex:
+      ConsolePrint("%s0x%X\n", field.label, static_cast<unsigned>(LoadUnsigned(at, field.width)));
+      break;
+    case PrintForm::kUnsigned64:
+      ConsolePrint("%s%-" PRIu64 "\n", field.label, LoadU64(at));
+      break;
+    case PrintForm::kProgress: {
+      const double percent = (LoadU16(at) / 65535.0) * 100.0;
+      // "%f" built here: printf's would follow the locale's decimal point.
+      char digits[kFixedSixTextSize + 1];
+      *PutFixedSix(digits, percent) = '\0';
+      ConsolePrint("%s%s\n", field.label, digits);
+      break;
+    }
+    case PrintForm::kText: {
+      // A text that fills its field runs on; the end of the record bounds it.
+      const int length = BoundedTextLength(at, aen_record::kSize - field.offset);
+      ConsolePrint("%s%.*s\n", field.label, length, reinterpret_cast<const char*>(at));
+      break;
+    }
+    case PrintForm::kTimeText:
+      ConsolePrint("%s%s\n", field.label, kTimeText);
+      break;
+    case PrintForm::kBareLabel:
+      ConsolePrint("%s\n", field.label);
+      break;
+  }
 }
 
-void PrintProgressGroup(const uint8_t* group) {
-  const double percent = (LoadU16(group + progress_group::kProgress) / 65535.0) * 100.0;
-  // "%f" built here: printf's would follow the locale's decimal point.
-  char digits[kFixedSixTextSize + 1];
-  *PutFixedSix(digits, percent) = '\0';
-  ConsolePrint("\tProgress : %s\n", digits);
-  ConsolePrint("\tElapsed Seconds : %d\n", LoadU16(group + progress_group::kElapsedSeconds));
+void PrintArguments(const uint8_t* record, uint8_t argumentType) {
+  const aen_arguments::Layout* layout = aen_arguments::FindLayout(argumentType);
+  if (layout == nullptr) {
+    ConsolePrint("Alternate argument access via byte : \n");
+    return;
+  }
+  ConsolePrint("Argument Type : %s\n", layout->name);
+  for (const aen_arguments::Field& field : *layout) PrintField(record, field);
 }
 
 void PrintLocale(uint16_t locale) {
@@ -73,119 +108,6 @@ void PrintClass(int8_t eventClass) {
     case 4: ConsolePrint("Dead (visible after next controller boot)\n"); break;
     // Widened with its sign first: -3 shows as FFFFFFFD.
     default: ConsolePrint("Undefined : %X\n", static_cast<uint32_t>(static_cast<int32_t>(eventClass))); break;
-  }
-}
-
-void PrintArguments(const uint8_t* record, uint8_t argumentType) {
-  using namespace event_args;
-  const uint8_t* r = record;
-  switch (argumentType) {
-    case DQ_EVT_ARGS_CDB_SENSE:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_CDB_SENSE\n");
-      PrintPdGroup(r + kCdbSensePd);
-      ConsolePrint("\tLength of CDB : %d\n", LoadU8(r + kCdbSenseCdbLength));
-      ConsolePrint("\tLength of request sense data : %d\n", LoadU8(r + kCdbSenseSenseLength));
-      // Labels only: the CDB and sense bytes are not shown.
-      ConsolePrint("\tCDB : \n");
-      ConsolePrint("\tSense Data :\n");
-      break;
-    case DQ_EVT_ARGS_LD:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_LD\n");
-      PrintLdGroup(r + kLdLd);
-      break;
-    case DQ_EVT_ARGS_LD_COUNT:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_LD_COUNT\n");
-      PrintLdGroup(r + kLdCountLd);
-      ConsolePrint("\tCount : %-" PRIu64 "\n", LoadU64(r + kLdCountCount));
-      break;
-    case DQ_EVT_ARGS_LD_LBA:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_LD_LBA\n");
-      PrintLdGroup(r + kLdLbaLd);
-      break;
-    case DQ_EVT_ARGS_LD_OWNER:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_LD_OWNER\n");
-      PrintLdGroup(r + kLdOwnerLd);
-      ConsolePrint("\tPrevious Owner : %d\n", LoadS32(r + kLdOwnerPrevious));
-      ConsolePrint("\tNew Owner : %d\n", LoadS32(r + kLdOwnerNew));
-      break;
-    case DQ_EVT_ARGS_LD_LBA_PD_LBA:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_LD_LBA_PD_LBA\n");
-      PrintLdGroup(r + kLdLbaPdLbaLd);
-      PrintPdGroup(r + kLdLbaPdLbaPd);
-      break;
-    case DQ_EVT_ARGS_LD_PROG:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_LD_PROG\n");
-      PrintLdGroup(r + kLdProgLd);
-      PrintProgressGroup(r + kLdProgProgress);
-      break;
-    case DQ_EVT_ARGS_LD_STATE:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_LD_STATE\n");
-      PrintLdGroup(r + kLdStateLd);
-      ConsolePrint("\tPrevious State : %d\n", LoadS32(r + kLdStatePrevious));
-      ConsolePrint("\tNew State : %d\n", LoadS32(r + kLdStateNew));
-      break;
-    case DQ_EVT_ARGS_STRIP:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_STRIP\n");
-      ConsolePrint("\tStrip : %-" PRIu64 "\n", LoadU64(r + kStripStrip));
-      PrintLdGroup(r + kStripLd);
-      break;
-    case DQ_EVT_ARGS_PD:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_PD\n");
-      PrintPdGroup(r + kPdPd);
-      break;
-    case DQ_EVT_ARGS_PD_ERR:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_PD_ERR\n");
-      PrintPdGroup(r + kPdErrPd);
-      ConsolePrint("\tError : %d\n", LoadS32(r + kPdErrError));
-      break;
-    case DQ_EVT_ARGS_PD_LBA:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_PD_LBA\n");
-      PrintPdGroup(r + kPdLbaPd);
-      break;
-    case DQ_EVT_ARGS_PD_LBA_LD:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_PD_LBA_LD\n");
-      PrintPdGroup(r + kPdLbaLdPd);
-      PrintLdGroup(r + kPdLbaLdLd);
-      break;
-    case DQ_EVT_ARGS_PD_PROG:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_PD_PROG\n");
-      PrintPdGroup(r + kPdProgPd);
-      PrintProgressGroup(r + kPdProgProgress);
-      break;
-    case DQ_EVT_ARGS_PD_STATE:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_PD_STATE\n");
-      PrintPdGroup(r + kPdStatePd);
-      ConsolePrint("\tPrevious State : %d\n", LoadS32(r + kPdStatePrevious));
-      ConsolePrint("\tNew State : %d\n", LoadS32(r + kPdStateNew));
-      break;
-    case DQ_EVT_ARGS_PCI:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_PCI\n");
-      ConsolePrint("\tVendor ID : 0x%X\n", LoadU16(r + kPciVendorId));
-      ConsolePrint("\tDevice ID : 0x%X\n", LoadU16(r + kPciDeviceId));
-      ConsolePrint("\tSub-Vendor ID : 0x%X\n", LoadU16(r + kPciSubVendorId));
-      ConsolePrint("\tSub-Device ID : 0x%X\n", LoadU16(r + kPciSubDeviceId));
-      break;
-    case DQ_EVT_ARGS_RATE:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_RATE\n");
-      ConsolePrint("\tRate : %d\n", LoadS32(r + kRateRate));
-      break;
-    case DQ_EVT_ARGS_STR: {
-      // A text without a NUL in the argument area runs on into the
-      // description; the end of the record bounds both.
-      const uint8_t* text = r + kStrText;
-      const int length = BoundedTextLength(text, aen_record::kSize - kStrText);
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_STR\n");
-      ConsolePrint("\tString : %.*s\n", length, reinterpret_cast<const char*>(text));
-      break;
-    }
-    case DQ_EVT_ARGS_TIME:
-      ConsolePrint("Argument Type : DQ_EVT_ARGS_TIME\n");
-      ConsolePrint("\tRTC : %s\n", kTimeText);
-      ConsolePrint("\tElapsed Seconds since power-on : %d\n", LoadS32(r + kTimeSecondsSincePowerOn));
-      break;
-    default:  // 0 and 20..255 have no known layout
-      ConsolePrint("Alternate argument access via byte : \n");
-      break;
   }
 }
 

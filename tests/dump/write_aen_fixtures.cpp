@@ -31,26 +31,31 @@ void FillCommon(Record r, uint32_t sequenceNumber, uint8_t argumentType, const c
                event_detail::kDescriptionSize - 1);
 }
 
-// A rebuild half done: progress and a locale/class pair with names.
+// Argument offsets are written out, not taken from the layout table, so the
+// expected texts check the table.
+
+// Type 7, a rebuild half done (LD group at 44, progress at 48), and a
+// locale/class pair with names.
 void RecordA(Record r) {
-  FillCommon(r, 4101, DQ_EVT_ARGS_LD_PROG, "Rebuild progress on VD 02/2");
+  FillCommon(r, 4101, 7, "Rebuild progress on VD 02/2");
   StoreU16(r + event_detail::kLocale, 0x0001);
   r[event_detail::kClass] = static_cast<uint8_t>(-1);
-  StoreU16(r + event_args::kLdProgLd + ld_group::kTargetId, 2);
-  r[event_args::kLdProgLd + ld_group::kFirmwareLdNumber] = 2;
-  StoreU16(r + event_args::kLdProgProgress + progress_group::kProgress, 32768);
-  StoreU16(r + event_args::kLdProgProgress + progress_group::kElapsedSeconds, 754);
+  StoreU16(r + 44 + ld_group::kTargetId, 2);
+  r[44 + ld_group::kFirmwareLdNumber] = 2;
+  StoreU16(r + 48 + progress_group::kProgress, 32768);
+  StoreU16(r + 48 + progress_group::kElapsedSeconds, 754);
 }
 
-// A 64-bit strip number with both words in use, and an unnamed class.
+// Type 9, a 64-bit strip number at 44 with both words in use (LD group at
+// 52), and an unnamed class.
 void RecordB(Record r) {
-  FillCommon(r, 4102, DQ_EVT_ARGS_STRIP, "Unrecoverable medium error during recovery");
+  FillCommon(r, 4102, 9, "Unrecoverable medium error during recovery");
   StoreU16(r + event_detail::kLocale, 0x0003);
   r[event_detail::kClass] = static_cast<uint8_t>(-3);
-  StoreU64(r + event_args::kStripStrip, 0x0000000100000005ull);
-  StoreU16(r + event_args::kStripLd + ld_group::kTargetId, 1);
-  r[event_args::kStripLd + ld_group::kFirmwareLdNumber] = 1;
-  r[event_args::kStripLd + 3] = 0x1A;
+  StoreU64(r + 44, 0x0000000100000005ull);
+  StoreU16(r + 52 + ld_group::kTargetId, 1);
+  r[52 + ld_group::kFirmwareLdNumber] = 1;
+  r[52 + 3] = 0x1A;
 }
 
 bool WriteFile(const std::string& path, const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize) {
