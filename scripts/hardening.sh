@@ -1,57 +1,51 @@
 #!/usr/bin/env bash
-# Sanitizer, fuzz and stress runs of the bridge.
+# Sanitizer, fuzz and stress runs of the bridge, each a CMake preset over the
+# same targets as the ordinary build (CMakePresets.json):
 #
-#   scripts/hardening.sh [--ci | --long] [--build-root DIR] [--jobs N]
+#   scripts/hardening.sh [--ci | --long] [--jobs N]
 #
 # --ci (default), about 10 minutes on 2 cores:
-#   1. the linux-x86-asan preset: the whole test suite under ASan and UBSan,
-#      the JVM tests with the runtime preloaded, the short hand-over soak and
-#      the fault tests included;
-#   2. each fuzz target for QV_FUZZ_SECONDS (default 20) under libFuzzer;
-#   3. the hand-over and named-object layer, built 64-bit, under TSan.
+#   1. linux-x86-asan: the whole test suite under ASan and UBSan, the JVM tests
+#      with the runtime preloaded, the short hand-over soak and the fault tests
+#      included;
+#   2. linux-x86-fuzz: each fuzz target for QV_FUZZ_SECONDS (default 20) under
+#      libFuzzer;
+#   3. linux-x64-tsan: the hand-over and the named-object layer, built 64-bit,
+#      under TSan.
 #   The short DRD race runs belong to the plain linux-x86 test run.
 # --long: the long runs, in the plain build (soak, init/exit cycles, the core
 #   stress test repeated, the soak under DRD), the soak under ASan, and each
 #   fuzz target for QV_FUZZ_SECONDS (default 600). Their figures are collected
-#   in DIR/hardening-figures.txt.
-#
-# Build folders: DIR/linux-x86-asan, DIR/linux-x86, DIR/fuzz and DIR/tsan,
-# with DIR the repository's build/ unless --build-root says otherwise.
+#   in build/hardening-figures.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=ci
-build_root=build
 jobs=$(nproc 2>/dev/null || echo 2)
 while [ $# -gt 0 ]; do
   case "$1" in
     --ci) mode=ci ;;
     --long) mode=long ;;
-    --build-root) build_root=$2; shift ;;
     --jobs) jobs=$2; shift ;;
     *) echo "hardening: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
-mkdir -p "$build_root"
-build_root=$(cd "$build_root" && pwd)
-asan_dir=$build_root/linux-x86-asan
-plain_dir=$build_root/linux-x86
-fuzz_dir=$build_root/fuzz
-tsan_dir=$build_root/tsan
-figures=$build_root/hardening-figures.txt
+mkdir -p build
+asan_dir=build/linux-x86-asan
+plain_dir=build/linux-x86
+fuzz_dir=build/linux-x86-fuzz
+tsan_dir=build/linux-x64-tsan
+figures=build/hardening-figures.txt
 
 status=0
 step() { echo "== hardening: $*"; }
 
-# The filter of the linux-x86-asan test preset; ctest of CMake 3.25 does not
-# take --test-dir together with --preset, so it is spelled out here.
 asan_suite() {
   step "sanitizer suite ($asan_dir)"
-  cmake --preset linux-x86-asan -B "$asan_dir" >/dev/null
-  cmake --build "$asan_dir" -j "$jobs"
-  if ! ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 600 \
-      -LE 'long|fuzz|bench' -E '^install_layout$' 2>&1 | tee "$asan_dir/suite.log"; then
+  cmake --preset linux-x86-asan >/dev/null
+  cmake --build --preset linux-x86-asan -j "$jobs"
+  if ! ctest --preset linux-x86-asan -j "$jobs" 2>&1 | tee "$asan_dir/suite.log"; then
     # Two fault tests have been seen to time out only under the whole suite's
     # parallel load with the sanitizers on, and pass alone: failed tests get
     # one rerun, one at a time, and a test that fails again fails the run.
@@ -67,17 +61,17 @@ asan_suite() {
 fuzz_runs() {
   local seconds=$1
   step "fuzz runs, ${seconds} s each ($fuzz_dir)"
-  cmake -S tests/fuzz -B "$fuzz_dir" -DCMAKE_CXX_COMPILER=clang++-14 -DQV_FUZZ_SECONDS="$seconds" >/dev/null
-  cmake --build "$fuzz_dir" -j "$jobs"
-  find "$fuzz_dir/artifacts" -type f -delete  # crashes of an earlier run; the corpus is kept
-  ctest --test-dir "$fuzz_dir" --output-on-failure --no-tests=error -j "$jobs" -L fuzz -V \
-    > "$fuzz_dir/last-run.log" 2>&1 || status=1
+  cmake --preset linux-x86-fuzz -DQV_FUZZ_SECONDS="$seconds" >/dev/null
+  cmake --build --preset linux-x86-fuzz -j "$jobs"
+  local artifacts=$fuzz_dir/tests/fuzz/artifacts
+  find "$artifacts" -type f -delete  # crashes of an earlier run; the corpus is kept
+  ctest --preset linux-x86-fuzz -j "$jobs" > "$fuzz_dir/last-run.log" 2>&1 || status=1
   grep -E 'Test +#[0-9]+: fuzz\.' "$fuzz_dir/last-run.log" || true
   # A crash leaves its input in artifacts/<target>/: keep it as a regression
   # case in tests/fuzz/regressions/<target>/, and fix the fault.
-  if find "$fuzz_dir/artifacts" -type f | grep -q .; then
-    echo "hardening: fuzz artifacts in $fuzz_dir/artifacts:" >&2
-    find "$fuzz_dir/artifacts" -type f >&2
+  if find "$artifacts" -type f | grep -q .; then
+    echo "hardening: fuzz artifacts in $artifacts:" >&2
+    find "$artifacts" -type f >&2
     status=1
   fi
   local target number executed outcome
@@ -85,7 +79,7 @@ fuzz_runs() {
     number=$(sed -n "s/^ *Start \([0-9]*\): fuzz\.$target\$/\1/p" "$fuzz_dir/last-run.log" | head -1)
     executed=$(sed -n "s/^$number: stat::number_of_executed_units: *//p" "$fuzz_dir/last-run.log" | head -1)
     outcome="no crash"
-    if [ -n "$(ls -A "$fuzz_dir/artifacts/$target" 2>/dev/null)" ]; then outcome="CRASH, see artifacts"; fi
+    if [ -n "$(ls -A "$artifacts/$target" 2>/dev/null)" ]; then outcome="CRASH, see artifacts"; fi
     echo "figures: fuzz $target ${seconds} s, ${executed:-?} inputs, $outcome" | tee -a "$figures"
   done
 }
@@ -93,8 +87,8 @@ fuzz_runs() {
 tsan_run() {
   local seconds=$1
   step "hand-over under TSan, ${seconds} s ($tsan_dir)"
-  cmake -S tests/hardening/tsan -B "$tsan_dir" -DCMAKE_CXX_COMPILER=clang++-14 -DQV_TSAN_SECONDS="$seconds" >/dev/null
-  cmake --build "$tsan_dir" -j "$jobs"
+  cmake --preset linux-x64-tsan -DQV_TSAN_SECONDS="$seconds" >/dev/null
+  cmake --build --preset linux-x64-tsan -j "$jobs"
   long_tests "$tsan_dir" -L tsan
 }
 
@@ -121,8 +115,8 @@ case "$mode" in
     : > "$figures"
     echo "figures: run of $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores" >> "$figures"
     step "plain build ($plain_dir)"
-    cmake --preset linux-x86 -B "$plain_dir" >/dev/null
-    cmake --build "$plain_dir" -j "$jobs"
+    cmake --preset linux-x86 >/dev/null
+    cmake --build --preset linux-x86 -j "$jobs"
     step "long runs, plain build"
     long_tests "$plain_dir" -L long -j 2
     asan_suite

@@ -30,10 +30,8 @@ trap cleanup EXIT
 
 run_preset linux-x86
 run_preset windows-x86
-if [ -f scripts/hardening.sh ]; then
-  echo "== hardening"
-  bash scripts/hardening.sh --ci || status=1
-fi
+echo "== hardening"
+bash scripts/hardening.sh --ci || status=1
 
 if [ "$status" -eq 0 ]; then echo "== all test runs passed"; else echo "== some test runs FAILED"; fi
 exit "$status"

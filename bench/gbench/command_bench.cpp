@@ -16,7 +16,7 @@
 #include "diag/debug_trace.h"
 #include "floor_append.h"
 #include "floor_command.h"
-#include "jni/command_packet.h"
+#include "packet/command_packet.h"
 #include "paired.h"
 #include "sim_entry.h"
 

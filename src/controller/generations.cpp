@@ -4,7 +4,7 @@
 
 const GenerationFacts kGenerations[kGenerationCount] = {
     {
-        QV_IR_LIBRARY_NAME,
+        QV_IR_LIBRARY_FILE,
         kIrEntryPointName,
         "Inside dllInstance != NULL.\n",
         "pfnProcessLibCommand != NULL.\n",
@@ -17,7 +17,7 @@ const GenerationFacts kGenerations[kGenerationCount] = {
         true,     // the second library is not asked
     },
     {
-        QV_IR2_LIBRARY_NAME,
+        QV_IR2_LIBRARY_FILE,
         kIr2EntryPointName,
         "Inside dllInstanceIR2 != NULL.\n",
         "pfnProcessLibCommandIR2 != NULL.\n",

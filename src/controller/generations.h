@@ -8,7 +8,7 @@
 enum Generation : size_t { kFirstGeneration = 0, kSecondGeneration = 1, kGenerationCount = 2 };
 
 struct GenerationFacts {
-  const char* libraryName;        // "quorvaneir"; the platform makes it a file name
+  const char* libraryFile;        // "quorvaneir.dll" / "libquorvaneir.so", no folder
   const char* entryPointName;     // exported by the library
   const char* moduleLoadedText;   // loader: the library file loaded
   const char* entryFoundText;     // loader: its entry point was found

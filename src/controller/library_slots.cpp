@@ -84,11 +84,7 @@ bool LoadControllerLibraries() {
   DebugTrace("Inside the macro CTRL_IR.\n");
   // Both loads come before either look-up.
   platform::ModuleHandle modules[kGenerationCount];
-  for (size_t g = 0; g < kGenerationCount; ++g) {
-    BoundedText<64> fileName;
-    fileName.Text(platform::kLibraryFilePrefix).Text(kGenerations[g].libraryName).Text(platform::kLibraryFileSuffix);
-    modules[g] = platform::LoadDynamicLibrary(fileName.c_str());
-  }
+  for (size_t g = 0; g < kGenerationCount; ++g) modules[g] = platform::LoadDynamicLibrary(kGenerations[g].libraryFile);
   ProcessLibCommandFn entries[kGenerationCount] = {};
   for (size_t g = 0; g < kGenerationCount; ++g) {
     if (modules[g] == nullptr) continue;

@@ -6,9 +6,9 @@
 #include "diag/debug_trace.h"
 #include "jni/byte_array_elements.h"
 #include "jni/callback_thread.h"
-#include "jni/command_packet.h"
+#include "packet/command_packet.h"
 #include "jni/java_text.h"
-#include "jni/version_report.h"
+#include "controller/version_report.h"
 #include "plugins_QuorvaneIRPlugin.h"
 #include "plugins_QuorvanePlugin.h"
 

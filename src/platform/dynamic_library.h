@@ -1,15 +1,10 @@
-// Run-time loading of the controller libraries. One implementation per OS:
+// Run-time loading of libraries by file name. One implementation per OS:
 // posix/dynamic_library.cpp (dlopen) and win32/dynamic_library.cpp (LoadLibraryA).
 #pragma once
 
 namespace platform {
 
 using ModuleHandle = void*;
-
-// What the platform puts around a library's name to make its file name:
-// "quorvaneir" is "quorvaneir.dll" on Windows and "libquorvaneir.so" on Linux.
-extern const char kLibraryFilePrefix[];
-extern const char kLibraryFileSuffix[];
 
 // Loads a library by file name; a name without a directory goes through the
 // platform's library search order. Null when it cannot be loaded.

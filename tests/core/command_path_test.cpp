@@ -8,7 +8,7 @@
 #include "common/little_endian.h"
 #include "controller/library_slots.h"
 #include "events/aen_handover.h"
-#include "jni/command_packet.h"
+#include "packet/command_packet.h"
 #include "test_support.h"
 
 namespace {

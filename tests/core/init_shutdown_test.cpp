@@ -59,7 +59,9 @@ TEST_F(CoreTest, ExitReportsTheFirstStatusAndSucceedsOnAnyZero) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(firstCalls, c.first ? 1 : 0);
     EXPECT_EQ(secondCalls, c.second ? 1 : 0);
-    if (c.first && c.second) EXPECT_EQ(secondSawCmd, 0x42);
+    if (c.first && c.second) {
+      EXPECT_EQ(secondSawCmd, 0x42);
+    }
   }
   EXPECT_EQ(Trace(), "") << "quorvaneExit traces nothing";
 }

@@ -168,7 +168,9 @@ TEST(LockFolder, TrustedPathRefusesFoldersOthersCanChange) {
   ASSERT_EQ(::chmod((scratch / "group-writable").c_str(), 0770), 0);
   ASSERT_EQ(::mkdir((scratch / "fine").c_str(), 0700), 0);
   ASSERT_EQ(::symlink("fine", (scratch / "link").c_str()), 0);
-  if (IsRoot()) ASSERT_TRUE(Plant(Entry::OtherFolder, scratch / "other", ""));
+  if (IsRoot()) {
+    ASSERT_TRUE(Plant(Entry::OtherFolder, scratch / "other", ""));
+  }
   struct stat tmp {};
   ::stat("/tmp", &tmp);
   const bool tmpIsShared = (tmp.st_mode & 01777) == 01777;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "jni/command_packet.h"
+#include "packet/command_packet.h"
 
 namespace {
 

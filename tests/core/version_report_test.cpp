@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/little_endian.h"
-#include "jni/version_report.h"
+#include "controller/version_report.h"
 #include "test_support.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "controller/lib_command.h"
 #include "controller/library_slots.h"
 #include "events/aen_handover.h"
-#include "jni/command_packet.h"
+#include "packet/command_packet.h"
 
 namespace {
 

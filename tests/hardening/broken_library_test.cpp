@@ -6,7 +6,7 @@
 
 #include "controller/init_shutdown.h"
 #include "controller/library_slots.h"
-#include "jni/version_report.h"
+#include "controller/version_report.h"
 #include "standin.h"
 #include "support.h"
 

@@ -32,8 +32,8 @@
 #include "controller/lib_command.h"
 #include "diag/debug_trace.h"
 #include "events.h"
-#include "jni/command_packet.h"
-#include "jni/version_report.h"
+#include "packet/command_packet.h"
+#include "controller/version_report.h"
 #include "standin.h"
 #include "support.h"
 

@@ -7,7 +7,7 @@
 
 #include "common/little_endian.h"
 #include "controller/lib_command.h"
-#include "jni/command_packet.h"
+#include "packet/command_packet.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "controller/init_shutdown.h"
 #include "events.h"
-#include "jni/version_report.h"
+#include "controller/version_report.h"
 #include "standin.h"
 #include "support.h"
 

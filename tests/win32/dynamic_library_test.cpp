@@ -29,11 +29,6 @@ struct CurrentDirectory {
   std::string previous_;
 };
 
-TEST(DynamicLibrary, LibraryFileNamesAreDllFiles) {
-  EXPECT_STREQ(platform::kLibraryFilePrefix, "");
-  EXPECT_STREQ(platform::kLibraryFileSuffix, ".dll");
-}
-
 TEST(DynamicLibrary, BareNameIsFoundThroughTheCurrentDirectoryAndExportsResolve) {
   CurrentDirectory cwd(TestModuleDirectory());
   platform::ModuleHandle module = platform::LoadDynamicLibrary(kTestModule);

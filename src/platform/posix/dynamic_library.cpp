@@ -3,12 +3,7 @@
 
 #include <dlfcn.h>
 
-#include "quorvanejni/controller_library.h"
-
 namespace platform {
-
-const char kLibraryFilePrefix[] = QV_LIBRARY_FILE_PREFIX;
-const char kLibraryFileSuffix[] = QV_LIBRARY_FILE_SUFFIX;
 
 ModuleHandle LoadDynamicLibrary(const char* fileName) {
   // A bare name goes through dlopen's search order, which includes the

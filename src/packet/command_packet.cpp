@@ -1,4 +1,4 @@
-#include "jni/command_packet.h"
+#include "packet/command_packet.h"
 
 #include <cstring>
 #include <type_traits>

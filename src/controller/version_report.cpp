@@ -1,4 +1,4 @@
-#include "jni/version_report.h"
+#include "controller/version_report.h"
 
 #include <cstring>
 
