@@ -33,6 +33,11 @@ SyncCreateResult CreateNamedSemaphore(const char* name, int32_t initialCount, in
 SyncCreateResult CreateNamedMutex(const char* name);
 
 // Waits without a time limit. A wait on a null handle returns at once.
+// A wait on a semaphore may spin briefly before it blocks, as the object's
+// recent waits advise (platform/wait_policy.h). A wait on a mutex never
+// spins: it waits only when several threads report at once, and a crowd of
+// spinners would take the CPUs from the holder and the callback loop, whose
+// hand-over is what sets the pace.
 void WaitForSyncObject(SyncHandle handle);
 // Raises a semaphore's count by one (unless it is at its maximum).
 void ReleaseSemaphoreByOne(SyncHandle handle);
