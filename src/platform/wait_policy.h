@@ -34,7 +34,7 @@ constexpr uint32_t kSpinBudgetTicks = 96;
 // A spin that ends in a block counts as having held up its releaser when the
 // release comes from the same CPU within this time after the spin ended.
 constexpr uint32_t kHeldUpWindowTicks = 32;
-constexpr uint32_t kMaxSkippedWaits = 64;
+constexpr uint32_t kMaxSkippedWaits = 1024;
 
 // Two cache lines, one for each side of a rendezvous: back to back, the
 // releaser writes only its line and the waiter only its own, so the hints

@@ -65,14 +65,14 @@ TEST(WaitPolicy, SpinsThatHeldUpTheirReleaserSkipWaitsTwiceAsLongEachTime) {
     while (!platform::DecideToSpin(hints)) {
       Blocked(hints, now, kShort, kOtherCpu, false);
       now += 1000;
-      if (++skipped > 1000) break;
+      if (++skipped > 10000) break;
     }
     return skipped;
   };
   EXPECT_EQ(skippedAfterHeldUpSpin(), 1);
   EXPECT_EQ(skippedAfterHeldUpSpin(), 2);
   EXPECT_EQ(skippedAfterHeldUpSpin(), 4);
-  for (int i = 0; i < 8; ++i) skippedAfterHeldUpSpin();
+  for (int i = 0; i < 12; ++i) skippedAfterHeldUpSpin();
   EXPECT_EQ(skippedAfterHeldUpSpin(), static_cast<int>(platform::kMaxSkippedWaits));
 
   Spun(hints, now, kShort);  // a spin that worked forgives the earlier ones
