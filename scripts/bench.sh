@@ -89,7 +89,7 @@ if [ "$quick" -eq 1 ]; then
   gbench_opts=(--benchmark_min_time=0.02 --benchmark_repetitions=1)
 else
   command_opts=(--rounds 41 --trial-ms 25)
-  event_opts=(--rounds 60 --isolated-gaps-us 200,2000,10000 --isolated-events 25 --sim-events 25 --bursts 1 --stream-events 200)
+  event_opts=(--rounds 60 --isolated-gaps-us 200,2000,10000 --isolated-events 25 --sim-events 25 --bursts 3 --stream-events 200)
   alloc_opts=(--commands 20000 --events 2000)
   syscall_opts=(--commands 3000 --events 1000)
   gbench_opts=(--benchmark_min_time=0.2 --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true)
