@@ -7,6 +7,16 @@ namespace {
 
 constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
 
+// Every hint is stored with an exchange. Two threads may write one at the
+// same time (a stop request and a library thread both release the wait
+// semaphore), which is harmless for a hint; a locked store also tells race
+// detectors that the access is a deliberate atomic one (DRD reports plain
+// stores, even of atomics).
+template <typename T>
+void Put(std::atomic<T>& hint, T value) {
+  hint.exchange(value, kRelaxed);
+}
+
 // Anything beyond twice the budget counts as "too late to spin for": the
 // averages then come back within a few short waits.
 constexpr uint32_t kLongest = 2 * kSpinBudgetTicks;
@@ -17,7 +27,7 @@ constexpr uint32_t kLongest = 2 * kSpinBudgetTicks;
 void Average(std::atomic<uint32_t>& average, uint32_t value) {
   const uint32_t old = average.load(kRelaxed);
   const uint32_t updated = (old + std::min(value, kLongest)) / 2;
-  if (updated != old) average.store(updated, kRelaxed);
+  if (updated != old) Put(average, updated);
 }
 
 }  // namespace
@@ -26,20 +36,20 @@ bool DecideToSpin(WaitHints& hints) {
   WaitHints::WaitSide& wait = hints.wait;
   const uint32_t skipped = wait.skippedWaits.load(kRelaxed);
   if (skipped > 0) {
-    wait.skippedWaits.store(skipped - 1, kRelaxed);
+    Put(wait.skippedWaits, skipped - 1);
     return false;
   }
   return wait.releaseDelay.load(kRelaxed) < kSpinBudgetTicks;
 }
 
 void NoteRelease(WaitHints& hints, uint32_t nowTick, int32_t cpu) {
-  if (hints.release.releaseCpu.load(kRelaxed) != cpu) hints.release.releaseCpu.store(cpu, kRelaxed);
-  hints.release.releasedAt.store(nowTick, kRelaxed);
+  if (hints.release.releaseCpu.load(kRelaxed) != cpu) Put(hints.release.releaseCpu, cpu);
+  Put(hints.release.releasedAt, nowTick);
 }
 
 void NoteSpinSucceeded(WaitHints& hints, uint32_t waited) {
   Average(hints.wait.releaseDelay, waited);
-  if (hints.wait.nextSkip.load(kRelaxed) != 1) hints.wait.nextSkip.store(1, kRelaxed);
+  if (hints.wait.nextSkip.load(kRelaxed) != 1) Put(hints.wait.nextSkip, 1u);
 }
 
 void NoteBlocked(WaitHints& hints, uint32_t startTick, bool spun, int32_t cpu) {
@@ -53,8 +63,8 @@ void NoteBlocked(WaitHints& hints, uint32_t startTick, bool spun, int32_t cpu) {
   if (heldUp) {
     WaitHints::WaitSide& wait = hints.wait;
     const uint32_t skip = wait.nextSkip.load(kRelaxed);
-    wait.skippedWaits.store(skip, kRelaxed);
-    wait.nextSkip.store(std::min(2 * skip, kMaxSkippedWaits), kRelaxed);
+    Put(wait.skippedWaits, skip);
+    Put(wait.nextSkip, std::min(2 * skip, kMaxSkippedWaits));
   }
 }
 
