@@ -65,7 +65,7 @@ int64_t NowNs() {
 int32_t CurrentCpu() { return ::sched_getcpu(); }
 
 // Spins until the object is taken or the budget is spent; the clock is read
-// every 16 tries only.
+// every 64 tries only (about 1.5 µs apart).
 bool SpinFor(sem_t* semaphore, int64_t start) {
   const int64_t deadline = start + kSpinBudgetNs;
   for (uint32_t tries = 1;; ++tries) {
@@ -73,7 +73,7 @@ bool SpinFor(sem_t* semaphore, int64_t start) {
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_ia32_pause();
 #endif
-    if (tries % 16 == 0 && NowNs() >= deadline) return false;
+    if (tries % 64 == 0 && NowNs() >= deadline) return false;
   }
 }
 
@@ -175,7 +175,7 @@ void ReleaseSemaphoreByOne(SyncHandle handle) {
   int value = 0;
   ::sem_getvalue(&object->semaphore, &value);
   if (value >= object->maximumCount) return;  // as the kernel refuses it
-  NoteRelease(object->hints, WaitTick(NowNs()), CurrentCpu());
+  if (!object->isMutex) NoteRelease(object->hints, WaitTick(NowNs()), CurrentCpu());
   ::sem_post(&object->semaphore);
 }
 
