@@ -17,13 +17,14 @@ void Put(std::atomic<T>& hint, T value) {
   hint.exchange(value, kRelaxed);
 }
 
-// Anything beyond twice the budget counts as "too late to spin for": the
-// averages then come back within a few short waits.
-constexpr uint32_t kLongest = 2 * kSpinBudgetTicks;
+// Anything beyond one and a half budgets counts as "too late to spin for".
+// With the halving average below, one late release among prompt ones (a
+// hiccup) leaves the spinning on, two in a row stop it, and one prompt
+// release brings it back.
+constexpr uint32_t kLongest = kSpinBudgetTicks + kSpinBudgetTicks / 2;
 
-// Halfway to the new value: two short waits after a long one bring the
-// spinning back, one long wait after short ones stops it. Stores only on a
-// change, so a steady value keeps its cache line where it is.
+// Halfway to the new value. Stores only on a change, so a steady value keeps
+// its cache line where it is.
 void Average(std::atomic<uint32_t>& average, uint32_t value) {
   const uint32_t old = average.load(kRelaxed);
   const uint32_t updated = (old + std::min(value, kLongest)) / 2;

@@ -36,11 +36,10 @@ TEST(WaitPolicy, SpinsWhileReleasesComeWithinTheBudget) {
     uint32_t delay;
     bool spinsNext;
   };
-  // One late release stops the spinning and one prompt one brings it back;
-  // after a long quiet spell it takes two.
-  const Step steps[] = {{kShort, true}, {kShort, true}, {kLong, false}, {kShort, true},
-                        {kLong, false}, {kLong, false}, {kLong, false}, {kLong, false},
-                        {kLong, false}, {kLong, false}, {kShort, false}, {kShort, true}};
+  // One late release among prompt ones (a hiccup) leaves the spinning on, two
+  // in a row stop it, and one prompt release brings it back.
+  const Step steps[] = {{kShort, true}, {kShort, true}, {kLong, true},  {kShort, true}, {kLong, true},
+                        {kLong, false}, {kLong, false}, {kLong, false}, {kShort, true}, {kShort, true}};
   WaitHints hints;
   EXPECT_TRUE(platform::DecideToSpin(hints)) << "nothing learnt yet: spin, as back to back needs";
   uint32_t now = 1000;
@@ -109,7 +108,8 @@ TEST(WaitPolicy, ATickCountThatWrapsStillGivesTheTrueDelay) {
   Blocked(hints, start, kShort, kOtherCpu, false);   // released at tick 0xFFFFFFF5
   Blocked(hints, start + 16, kShort, kOtherCpu, false);  // at tick 5, after the wrap
   EXPECT_TRUE(platform::DecideToSpin(hints));
-  Blocked(hints, start, kLong, kOtherCpu, false);  // wraps too, and is long
+  Blocked(hints, start, kLong, kOtherCpu, false);  // wrap too, and are long
+  Blocked(hints, start, kLong, kOtherCpu, false);
   EXPECT_FALSE(platform::DecideToSpin(hints));
 }
 
