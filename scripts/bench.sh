@@ -5,7 +5,8 @@
 #   - the C++ micro-benchmarks (Google Benchmark),
 #   - the command round trip at 1, 2, 4 and 8 Java threads, trace file on the
 #     normal disk and on tmpfs,
-#   - the event round trip,
+#   - the event round trip (isolated events after several gaps, one at a time
+#     from fresh simulator threads, bursts, back to back),
 #   - heap allocations (LD_PRELOAD counter) and system calls (strace -c -f),
 # and writes bench/results/latest.md, commands.dat and commands.png.
 #
@@ -82,13 +83,13 @@ bench_main() { "${isolate[@]}" "$java" "${jvm_flags[@]}" bench.BenchMain "$@"; }
 
 if [ "$quick" -eq 1 ]; then
   command_opts=(--rounds 2 --trial-ms 20)
-  event_opts=(--rounds 3 --sim-events 10 --bursts 1 --stream-events 100)
+  event_opts=(--rounds 3 --isolated-gaps-us 200,2000 --isolated-events 5 --sim-events 10 --bursts 1 --stream-events 100)
   alloc_opts=(--commands 2000 --events 200)
   syscall_opts=(--commands 300 --events 100)
   gbench_opts=(--benchmark_min_time=0.02 --benchmark_repetitions=1)
 else
   command_opts=(--rounds 41 --trial-ms 25)
-  event_opts=(--rounds 60 --sim-events 25 --bursts 1 --stream-events 200)
+  event_opts=(--rounds 60 --isolated-gaps-us 200,2000,10000 --isolated-events 25 --sim-events 25 --bursts 3 --stream-events 200)
   alloc_opts=(--commands 20000 --events 2000)
   syscall_opts=(--commands 3000 --events 1000)
   gbench_opts=(--benchmark_min_time=0.2 --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true)

@@ -38,18 +38,20 @@ void BM_HandoverPaired(benchmark::State& state) {
     return;
   }
   AttachSyncObjects(created);
-  ResetFloorHandover(0);
-  const AenCallbackFn floorHandler = FloorAenHandler(0);
+  // Back to back, so the floor is its spinning policy.
+  const int floor = FloorInstance(FloorWaitPolicy::SpinThenBlock, 0);
+  ResetFloorHandover(floor);
+  const AenCallbackFn floorHandler = FloorAenHandler(floor);
   Sink bridgeSink;
   Sink floorSink;
   std::thread bridgeLoop([&bridgeSink] { RunCallbackLoop(CopyRecord, &bridgeSink); });
-  std::thread floorLoop([&floorSink] { RunFloorCallbackLoop(0, CopyRecord, &floorSink); });
+  std::thread floorLoop([&floorSink, floor] { RunFloorCallbackLoop(floor, CopyRecord, &floorSink); });
   auto record = BenchEventRecord();
   RunPaired(
       state, 32, [&record] { benchmark::DoNotOptimize(AENHandler(record.data())); },
       [&record, floorHandler] { benchmark::DoNotOptimize(floorHandler(record.data())); });
   RequestCallbackLoopStop();
-  StopFloorCallbackLoop(0);
+  StopFloorCallbackLoop(floor);
   bridgeLoop.join();  // the bridge's loop closes the three objects as it ends
   floorLoop.join();
 }

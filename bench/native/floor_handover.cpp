@@ -21,17 +21,26 @@ struct FloorHandover {
   // semaphore orders it.
   const uint8_t* pending = nullptr;
   std::atomic<bool> stopRequested{false};
+  FloorWaitPolicy policy = FloorWaitPolicy::NoSpin;
 };
 
 FloorHandover instances[kFloorInstances];
 
+void Wait(const FloorHandover& floor, sem_t* semaphore) {
+  if (floor.policy == FloorWaitPolicy::SpinThenBlock) {
+    SpinThenBlockWait(semaphore);
+  } else {
+    PlainWait(semaphore);
+  }
+}
+
 int HandOver(FloorHandover& floor, void* record) {
   FloorAppend(kTraceFile, kReceivedText, sizeof kReceivedText - 1);
   AENCallBack(static_cast<const uint8_t*>(record));
-  SpinThenBlockWait(&floor.eventMutex);
+  Wait(floor, &floor.eventMutex);
   floor.pending = static_cast<const uint8_t*>(record);
   ::sem_post(&floor.published);
-  SpinThenBlockWait(&floor.processed);
+  Wait(floor, &floor.processed);
   ::sem_post(&floor.eventMutex);
   FloorAppend(kTraceFile, kReturnedText, sizeof kReturnedText - 1);
   return 1;
@@ -51,17 +60,19 @@ void ResetFloorHandover(int instance) {
   ::sem_init(&floor.eventMutex, 0, 1);
   floor.pending = nullptr;
   floor.stopRequested.store(false);
+  floor.policy = static_cast<FloorWaitPolicy>(instance / kFloorCopies);
 }
 
 AenCallbackFn FloorAenHandler(int instance) {
-  static_assert(kFloorInstances == 2, "one handler per instance");
-  return instance == 0 ? &HandlerOf<0> : &HandlerOf<1>;
+  static constexpr AenCallbackFn handlers[] = {&HandlerOf<0>, &HandlerOf<1>, &HandlerOf<2>, &HandlerOf<3>};
+  static_assert(sizeof handlers / sizeof handlers[0] == kFloorInstances, "one handler per instance");
+  return handlers[instance];
 }
 
 void RunFloorCallbackLoop(int instance, FloorDeliverFn deliver, void* context) {
   FloorHandover& floor = instances[instance];
   for (;;) {
-    SpinThenBlockWait(&floor.published);
+    Wait(floor, &floor.published);
     if (floor.stopRequested.load(std::memory_order_relaxed)) return;
     deliver(context, floor.pending);
     ::sem_post(&floor.processed);

@@ -1,16 +1,26 @@
 // The floor of one event: a library thread and one consumer thread meeting
 // through two semaphores (plus the event mutex that lets one library thread
 // at a time through), with the same two appends and the same dump as the
-// bridge, and nothing else. Two instances exist, each with a loop thread of
-// its own, so a benchmark can set the floor against itself and see what the
-// placement of threads alone does to the numbers.
+// bridge, and nothing else. Which wait is cheapest depends on the case: a
+// blocking wait when the partner is asleep (an isolated event), a short spin
+// when it answers within microseconds (back to back). So every wait policy
+// has instances of its own, and the benchmark takes the best one per case.
+// Each policy has two instances, each with a loop thread of its own, so the
+// floor can be set against itself to show what the placement of threads
+// alone does to the numbers.
 #pragma once
 
 #include <cstdint>
 
 #include "controller/library_contract.h"
 
-constexpr int kFloorInstances = 2;
+enum class FloorWaitPolicy { NoSpin, SpinThenBlock };
+constexpr int kFloorPolicies = 2;
+constexpr int kFloorCopies = 2;
+constexpr int kFloorInstances = kFloorPolicies * kFloorCopies;
+
+// Instance numbers: policy * kFloorCopies + copy.
+constexpr int FloorInstance(FloorWaitPolicy policy, int copy) { return static_cast<int>(policy) * kFloorCopies + copy; }
 
 // Resets one instance's semaphores and stop flag; no thread may be inside.
 void ResetFloorHandover(int instance);

@@ -4,8 +4,10 @@
 #include <jni.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -140,6 +142,18 @@ JNIEXPORT void JNICALL Java_bench_Floor_setEventRecord(JNIEnv* env, jclass, jbyt
 JNIEXPORT void JNICALL Java_bench_Floor_reportBackToBack(JNIEnv*, jclass, jint count) {
   // The record is the reporter's and stays valid for each whole callback.
   for (jint i = 0; i < count; ++i) TimedAenCallback(eventRecord);
+}
+
+JNIEXPORT void JNICALL Java_bench_Floor_reportIsolated(JNIEnv*, jclass, jint count, jint gapMicros) {
+  // Each event after a quiet gap, so the loop has long gone to sleep: the case
+  // of a controller that reports seldom.
+  const timespec gap{gapMicros / 1000000, static_cast<long>(gapMicros % 1000000) * 1000};
+  for (jint i = 0; i < count; ++i) {
+    timespec left = gap;
+    while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
+    }
+    TimedAenCallback(eventRecord);
+  }
 }
 
 JNIEXPORT jboolean JNICALL Java_bench_Floor_changeDirectory(JNIEnv* env, jclass, jstring directory) {

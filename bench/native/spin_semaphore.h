@@ -1,6 +1,9 @@
-// The fastest semaphore wait found here for a rendezvous whose partner answers
-// within microseconds: a short sem_trywait spin, then a blocking sem_wait. A
-// plain sem_wait pays a cross-CPU wake-up (tens of microseconds) every time.
+// The two wait policies of the floor. Spin then block is the fastest wait
+// found here for a rendezvous whose partner answers within microseconds (back
+// to back): a plain sem_wait pays a cross-CPU wake-up (tens of microseconds)
+// every time. The plain wait is the fastest when the partner is asleep (an
+// isolated event): there a spin only burns the CPU that the woken partner
+// may be waiting for.
 #pragma once
 
 #include <semaphore.h>

@@ -33,6 +33,11 @@ SyncCreateResult CreateNamedSemaphore(const char* name, int32_t initialCount, in
 SyncCreateResult CreateNamedMutex(const char* name);
 
 // Waits without a time limit. A wait on a null handle returns at once.
+// The POSIX layer may spin on a semaphore briefly before it blocks, as the
+// object's recent waits advise (platform/wait_policy.h); it never spins on a
+// mutex, which is waited for only when several threads report at once, where
+// a crowd of spinners would take the CPUs from the holder and the callback
+// loop, whose hand-over sets the pace. The Windows layer blocks at once.
 void WaitForSyncObject(SyncHandle handle);
 // Raises a semaphore's count by one (unless it is at its maximum).
 void ReleaseSemaphoreByOne(SyncHandle handle);

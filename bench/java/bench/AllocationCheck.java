@@ -37,9 +37,10 @@ final class AllocationCheck {
         Floor.setEventRecord(record);
         byte[] single = plugins.sim.SimControl.reportEvents(BenchSetup.CTRL_ID, record).bytes();
         byte[] await = plugins.sim.SimControl.waitForEventThreads(BenchSetup.CTRL_ID, 30_000).bytes();
-        for (EventBench.Side side : new EventBench.Side[] {EventBench.Side.BRIDGE, EventBench.Side.FLOOR}) {
+        // The floor's wait policy does not allocate; the spinning one is the floor of back to back.
+        for (EventBench.Side side : new EventBench.Side[] {EventBench.Side.BRIDGE, EventBench.Side.SPIN}) {
             EventBench.select(side, aenHandler);
-            String prefix = "alloc." + side.name().toLowerCase();
+            String prefix = "alloc." + (side == EventBench.Side.BRIDGE ? "bridge" : "floor");
             Floor.resetEventSamples(events);
             Floor.reportBackToBack(events);
             results.put(prefix + ".per_event_stream", medianAllocations(events));

@@ -11,7 +11,8 @@ import java.util.List;
  *
  * <pre>
  * java bench.BenchMain --suite commands --out F [--dir label=path]... [--rounds N] [--trial-ms MS] [--threads 1,2,4,8]
- * java bench.BenchMain --suite events --out F [--rounds N] [--sim-events N] [--bursts N] [--stream-events N]
+ * java bench.BenchMain --suite events --out F [--rounds N] [--isolated-gaps-us 200,2000,10000] [--isolated-events N]
+ *                                          [--sim-events N] [--bursts N] [--stream-events N]
  * java bench.BenchMain --suite allocations --out F [--commands N] [--events N]
  * java bench.BenchMain --suite syscalls --out F --handshake DIR [--commands N] [--events N]
  * </pre>
@@ -30,7 +31,9 @@ public final class BenchMain {
                     options.threadCounts()).run();
             case "events" -> {
                 int aenHandler = setup.startEvents();
-                results = new EventBench(setup, options.number("rounds", 40), options.number("sim-events", 25),
+                results = new EventBench(setup, options.number("rounds", 40),
+                        options.numbers("isolated-gaps-us", new int[] {200, 2000, 10_000}),
+                        options.number("isolated-events", 25), options.number("sim-events", 25),
                         options.number("bursts", 1), options.number("stream-events", 200)).run(aenHandler);
                 setup.stopEvents();
             }
@@ -79,8 +82,13 @@ public final class BenchMain {
         }
 
         int[] threadCounts() {
-            String value = values.get("threads");
-            return value == null ? CommandBench.THREAD_COUNTS.clone()
+            return numbers("threads", CommandBench.THREAD_COUNTS);
+        }
+
+        /** A comma-separated list of numbers. */
+        int[] numbers(String name, int[] fallback) {
+            String value = values.get(name);
+            return value == null ? fallback.clone()
                     : java.util.Arrays.stream(value.split(",")).mapToInt(Integer::parseInt).toArray();
         }
 

@@ -100,12 +100,12 @@ final class CommandBench {
 
     /** The order of the sides in a round: all six orders in turn, so no side always goes first. */
     static <T> List<T> order(int round, List<T> sides) {
-        int first = round % 3;
+        int first = round % sides.size();
         List<T> rotated = new ArrayList<>();
         for (int i = 0; i < sides.size(); i++) {
             rotated.add(sides.get((first + i) % sides.size()));
         }
-        if (round / 3 % 2 == 1) {
+        if (round / sides.size() % 2 == 1) {
             java.util.Collections.reverse(rotated);
         }
         return rotated;

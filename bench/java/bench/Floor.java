@@ -18,8 +18,11 @@ public final class Floor {
     /** Sends a packet straight to the simulated library (no trace, no prints); its status. */
     public static native int libraryCall(byte[] packet);
 
-    /** Floor instances: two, each with a loop of its own, so the floor can be set against itself. */
-    public static final int INSTANCES = 2;
+    /**
+     * Floor instances, each with a loop of its own: two wait policies (0 and 1 block at once, 2 and 3
+     * spin first), each twice, so a floor can be set against itself.
+     */
+    public static final int INSTANCES = 4;
 
     /** Parks the calling thread in one floor instance's event loop; events reach receiver.pluginCallback. */
     public static native void runCallbackLoop(int instance, Object receiver, byte[] record);
@@ -47,6 +50,9 @@ public final class Floor {
 
     /** Reports count events one after the other from the calling thread, through the timing callback. */
     public static native void reportBackToBack(int count);
+
+    /** Reports count events from the calling thread, each after gapMicros of quiet, through the timing callback. */
+    public static native void reportIsolated(int count, int gapMicros);
 
     /** chdir(2): the trace file is named relative to the current directory. */
     public static native boolean changeDirectory(String directory);

@@ -19,7 +19,7 @@ import java.util.Map;
  */
 public final class Report {
     private static final double COMMAND_RATIO_TARGET = 1.05;
-    private static final double EVENT_RATIO_TARGET = 1.25;
+    private static final double EVENT_RATIO_TARGET = 1.10;
     /** Scaling "matches" when the bridge's growth from 1 to 8 threads is within this of the floor's. */
     private static final double SCALING_TOLERANCE = 1.05;
 
@@ -135,42 +135,60 @@ public final class Report {
         line("");
         line("From the moment the reporting thread enters the event callback until the handler returns 1 (the "
                 + "bridge's `AENHandler`, or the floor's: the same two appends, the same dump, the same 268-byte "
-                + "copy and the same `CallIntMethod` of `pluginCallback`, handed over through two spin-then-block "
-                + "`sem_t`), trace file on disk. Both callback loops stay parked; each round runs a batch for "
-                + "the bridge and two for the floor in every mode; " + integer("events.rounds") + " rounds. "
-                + "*sim*: the simulator reports one event at a time, each from a fresh thread of its own, the loop "
-                + "idle in between (" + integer("events.sim_events_per_round") + " per batch); *burst*: 64 events "
-                + "at once from 64 simulator threads, first entry to last return; *stream*: one native thread "
-                + "reports back to back (" + integer("events.stream_events_per_round") + " per batch). Latency: "
-                + "median of the batch medians (range over the rounds); p99 over all events of a side. "
-                + "*floor/floor*: a second floor batch in every round over the first, the harness's noise.");
+                + "copy and the same `CallIntMethod` of `pluginCallback`, handed over through two `sem_t` and an "
+                + "event mutex), trace file on disk. The floor has two wait policies, since each is the cheapest "
+                + "in some case: *no spin* blocks in `sem_wait` at once, *spin* tries `sem_trywait` 2000 times "
+                + "(with a pause) before it blocks. Each case is set against its best policy over the run (in "
+                + "bold). All callback loops stay parked; each round runs a batch for the bridge and two for each "
+                + "floor policy in every case; " + integer("events.rounds") + " rounds. *isolated*: one native "
+                + "thread sleeps for the gap, then reports one event, so the loop has gone to sleep before every "
+                + "event; *sim*: the simulator reports one event at a time, each from a fresh thread of its own; "
+                + "*burst*: 64 events at once from 64 simulator threads, first entry to last return, per event; "
+                + "*back to back*: one native thread reports " + integer("events.stream.events_per_batch")
+                + " events per batch one after the other. Median: of the batch medians "
+                + "(range over the rounds); p99: over all events of a side, against the lower of the two floors' "
+                + "p99. *floor/floor*: the best policy's second batch in every round over its first, the "
+                + "harness's noise.");
         line("");
-        line("| measure | bridge | floor | bridge/floor | floor/floor |");
-        line("|---|---:|---:|---:|---:|");
-        line("| sim: latency median, µs | " + trialsMicros("events.bridge.sim_median_ns") + " | "
-                + trialsMicros("events.floor.sim_median_ns") + " | " + trials("events.ratio.sim_median", 3) + " | "
-                + trials("events.noise.sim_median", 3) + " |");
-        line("| sim: latency p99, µs | " + micros("events.bridge.sim_p99_ns") + " | " + micros("events.floor.sim_p99_ns")
-                + " | " + fixed(number("events.bridge.sim_p99_ns") / number("events.floor.sim_p99_ns"), 3) + " | "
-                + fixed(number("events.floor_again.sim_p99_ns") / number("events.floor.sim_p99_ns"), 3) + " |");
-        line("| burst: events per second | " + trials("events.bridge.burst_per_s", 0) + " | "
-                + trials("events.floor.burst_per_s", 0) + " | " + trials("events.ratio.burst_rate", 3) + " | "
-                + trials("events.noise.burst_rate", 3) + " |");
-        line("| stream: latency median, µs | " + trialsMicros("events.bridge.stream_median_ns") + " | "
-                + trialsMicros("events.floor.stream_median_ns") + " | " + trials("events.ratio.stream_median", 3) + " | "
-                + trials("events.noise.stream_median", 3) + " |");
-        line("| stream: latency p99, µs | " + micros("events.bridge.stream_p99_ns") + " | "
-                + micros("events.floor.stream_p99_ns") + " | "
-                + fixed(number("events.bridge.stream_p99_ns") / number("events.floor.stream_p99_ns"), 3) + " | "
-                + fixed(number("events.floor_again.stream_p99_ns") / number("events.floor.stream_p99_ns"), 3) + " |");
-        line("| stream: events per second | " + trials("events.bridge.stream_per_s", 0) + " | "
-                + trials("events.floor.stream_per_s", 0) + " | " + trials("events.ratio.stream_rate", 3) + " | "
-                + trials("events.noise.stream_rate", 3) + " |");
-        double simRatio = number("events.ratio.sim_median.median");
-        double streamRatio = number("events.ratio.stream_median.median");
-        verdict(simRatio <= EVENT_RATIO_TARGET && streamRatio <= EVENT_RATIO_TARGET, "Event round trip bridge/floor "
-                + "at most " + EVENT_RATIO_TARGET + " (median): sim " + fixed(simRatio, 3) + ", stream "
-                + fixed(streamRatio, 3) + ".");
+        line("| case | bridge µs | floor µs, no spin | floor µs, spin | bridge/floor | floor/floor "
+                + "| p99 µs: bridge | floor | bridge/floor |");
+        line("|---|---:|---:|---:|---:|---:|---:|---:|---:|");
+        double worst = 0;
+        String worstAt = "";
+        List<String> ratios = new ArrayList<>();
+        for (String c : get("events.cases").split(",")) {
+            String p = "events." + c;
+            String best = get(p + ".floor_policy");
+            String noSpin = trialsMicros(p + ".no_spin.median_ns");
+            String spin = trialsMicros(p + ".spin.median_ns");
+            line("| " + caseLabel(c) + " | " + trialsMicros(p + ".bridge.median_ns") + " | "
+                    + ("no_spin".equals(best) ? "**" + noSpin + "**" : noSpin) + " | "
+                    + ("spin".equals(best) ? "**" + spin + "**" : spin) + " | " + trials(p + ".ratio", 3) + " | "
+                    + trials(p + ".noise", 3) + " | " + micros(p + ".bridge.p99_ns") + " | "
+                    + micros(p + ".floor_p99_ns") + " | " + fixed(number(p + ".p99_ratio"), 3) + " |");
+            double ratio = number(p + ".ratio.median");
+            ratios.add(caseLabel(c) + " " + fixed(ratio, 3));
+            if (!(ratio <= worst)) {
+                worst = ratio;
+                worstAt = caseLabel(c);
+            }
+        }
+        verdict(worst <= EVENT_RATIO_TARGET, "Event round trip bridge/floor at most " + EVENT_RATIO_TARGET
+                + " (median) in every case, each against its best floor: worst " + fixed(worst, 3) + " (" + worstAt
+                + "); " + String.join(", ", ratios) + ".");
+    }
+
+    private static String caseLabel(String key) {
+        if (key.startsWith("isolated_") && key.endsWith("us")) {
+            int micros = Integer.parseInt(key.substring("isolated_".length(), key.length() - 2));
+            return "isolated, " + (micros % 1000 == 0 ? micros / 1000 + " ms" : micros + " µs") + " gap";
+        }
+        return switch (key) {
+            case "sim" -> "sim, one at a time";
+            case "burst" -> "burst of 64, per event";
+            case "stream" -> "back to back";
+            default -> key;
+        };
     }
 
     private void costs() throws IOException {

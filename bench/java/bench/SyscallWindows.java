@@ -34,11 +34,12 @@ final class SyscallWindows {
         window("commands-floor", () -> runCommands(CommandBench.Side.FLOOR, packet, commands));
 
         Floor.setEventRecord(EventBench.sampleRecord());
-        for (EventBench.Side side : new EventBench.Side[] {EventBench.Side.BRIDGE, EventBench.Side.FLOOR}) {
+        // Back to back, so the floor is its spinning policy.
+        for (EventBench.Side side : new EventBench.Side[] {EventBench.Side.BRIDGE, EventBench.Side.SPIN}) {
             EventBench.select(side, aenHandler);
             Floor.resetEventSamples(events);
             Floor.reportBackToBack(events / 4);
-            String name = "events-" + side.name().toLowerCase();
+            String name = "events-" + (side == EventBench.Side.BRIDGE ? "bridge" : "floor");
             window(name, () -> Floor.reportBackToBack(events));
         }
         Results results = new Results();

@@ -12,13 +12,17 @@
 // - within the process a registry maps names to live objects, so a second
 //   creation of a held name hands back the same object and reports
 //   kErrorAlreadyExists, as the Windows kernel does.
+// A wait that does not get its object at once spins for a while first, or
+// not, as the object's recent waits advise (platform/wait_policy.h).
 #include "platform/sync_objects.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <sched.h>
 #include <semaphore.h>
 #include <string>
 #include <sys/file.h>
@@ -26,25 +30,52 @@
 #include <vector>
 
 #include "platform/posix/lock_folder.h"
+#include "platform/wait_policy.h"
 
 namespace platform {
 namespace {
 
 struct SyncObject {
+  // Nothing in this cache line changes while events flow but the count: a
+  // spinning waiter reads it over and over, and the hints that every release
+  // writes live in a line of their own.
+  alignas(64) sem_t semaphore;  // a mutex is a semaphore of count 1 when free
   std::string name;        // empty for a stand-in of another process's object
-  sem_t semaphore;         // a mutex is a semaphore of count 1 when free
   int32_t maximumCount;
+  bool isMutex;            // mutex waits never spin: platform/sync_objects.h
   int lockFd = -1;         // holds the name's flock while the object lives
   int handleCount = 1;     // guarded by registryMutex
+  WaitHints hints;         // whether waits spin: platform/wait_policy.h
 };
 
 // Guards `registry` and every SyncObject::handleCount.
 std::mutex registryMutex;
 std::vector<SyncObject*> registry;
 
-// Spinning briefly before blocking saves the cross-CPU wake-up of a
-// rendezvous whose partner answers within microseconds.
-constexpr int kSpinTries = 2000;
+constexpr int64_t kSpinBudgetNs = static_cast<int64_t>(kSpinBudgetTicks) << kWaitTickShift;
+
+int64_t NowNs() {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The CPU number for the hints; -1 where it cannot be had, which only makes
+// a spin that held up its releaser go unnoticed.
+int32_t CurrentCpu() { return ::sched_getcpu(); }
+
+// Spins until the object is taken or the budget is spent; the clock is read
+// every 64 tries only (about 1.5 µs apart).
+bool SpinFor(sem_t* semaphore, int64_t start) {
+  const int64_t deadline = start + kSpinBudgetNs;
+  for (uint32_t tries = 1;; ++tries) {
+    if (::sem_trywait(semaphore) == 0) return true;
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+    if (tries % 64 == 0 && NowNs() >= deadline) return false;
+  }
+}
 
 SyncCreateResult Failure(const posix::FolderProblem& problem) {
   SyncCreateResult result{nullptr, static_cast<uint32_t>(problem.code)};
@@ -59,10 +90,11 @@ SyncObject* FindRegistered(const char* name) {
   return nullptr;
 }
 
-SyncObject* NewObject(int32_t initialCount, int32_t maximumCount) {
+SyncObject* NewObject(int32_t initialCount, int32_t maximumCount, bool isMutex) {
   auto* object = new SyncObject;
   ::sem_init(&object->semaphore, 0, static_cast<unsigned>(initialCount));
   object->maximumCount = maximumCount;
+  object->isMutex = isMutex;
   return object;
 }
 
@@ -72,7 +104,7 @@ void DeleteObject(SyncObject* object) {
   delete object;
 }
 
-SyncCreateResult Create(const char* name, int32_t initialCount, int32_t maximumCount) {
+SyncCreateResult Create(const char* name, int32_t initialCount, int32_t maximumCount, bool isMutex) {
   std::lock_guard<std::mutex> lock(registryMutex);
   if (SyncObject* existing = FindRegistered(name)) {
     ++existing->handleCount;
@@ -99,10 +131,10 @@ SyncCreateResult Create(const char* name, int32_t initialCount, int32_t maximumC
     if (error != EWOULDBLOCK) return {nullptr, static_cast<uint32_t>(error)};
     // Held by another process: hand back a stand-in that is not registered
     // and claims nothing, with the error code the caller tests for.
-    return {NewObject(initialCount, maximumCount), kErrorAlreadyExists};
+    return {NewObject(initialCount, maximumCount, isMutex), kErrorAlreadyExists};
   }
 
-  SyncObject* object = NewObject(initialCount, maximumCount);
+  SyncObject* object = NewObject(initialCount, maximumCount, isMutex);
   object->name = name;
   object->lockFd = fd;
   registry.push_back(object);
@@ -114,22 +146,27 @@ SyncObject* AsObject(SyncHandle handle) { return static_cast<SyncObject*>(handle
 }  // namespace
 
 SyncCreateResult CreateNamedSemaphore(const char* name, int32_t initialCount, int32_t maximumCount) {
-  return Create(name, initialCount, maximumCount);
+  return Create(name, initialCount, maximumCount, false);
 }
 
-SyncCreateResult CreateNamedMutex(const char* name) { return Create(name, 1, 1); }
+SyncCreateResult CreateNamedMutex(const char* name) { return Create(name, 1, 1, true); }
 
 void WaitForSyncObject(SyncHandle handle) {
   if (handle == nullptr) return;
-  sem_t* semaphore = &AsObject(handle)->semaphore;
-  for (int i = 0; i < kSpinTries; ++i) {
-    if (::sem_trywait(semaphore) == 0) return;
-#if defined(__i386__) || defined(__x86_64__)
-    __builtin_ia32_pause();
-#endif
+  SyncObject* object = AsObject(handle);
+  sem_t* semaphore = &object->semaphore;
+  if (::sem_trywait(semaphore) == 0) return;
+
+  const int64_t start = NowNs();
+  const bool spin = !object->isMutex && DecideToSpin(object->hints);
+  if (spin && SpinFor(semaphore, start)) {
+    NoteSpinSucceeded(object->hints, WaitTick(NowNs()) - WaitTick(start));
+    return;
   }
+  const int32_t cpu = CurrentCpu();
   while (::sem_wait(semaphore) != 0 && errno == EINTR) {
   }
+  NoteBlocked(object->hints, WaitTick(start), spin, cpu);
 }
 
 void ReleaseSemaphoreByOne(SyncHandle handle) {
@@ -138,6 +175,7 @@ void ReleaseSemaphoreByOne(SyncHandle handle) {
   int value = 0;
   ::sem_getvalue(&object->semaphore, &value);
   if (value >= object->maximumCount) return;  // as the kernel refuses it
+  if (!object->isMutex) NoteRelease(object->hints, WaitTick(NowNs()), CurrentCpu());
   ::sem_post(&object->semaphore);
 }
 

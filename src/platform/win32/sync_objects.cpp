@@ -34,6 +34,10 @@ SyncCreateResult CreateNamedMutex(const char* name) {
 
 void WaitForSyncObject(SyncHandle handle) {
   if (handle == nullptr) return;
+  // Blocks at once, without the POSIX layer's spin: a spin here would poll
+  // the handle (a kernel call each time, under Wine a call to the Wine
+  // server, which makes it slower than blocking), the hints it needs cannot
+  // ride on a bare kernel handle, and it could be tuned only on real Windows.
   ::WaitForSingleObject(handle, INFINITE);
 }
 
