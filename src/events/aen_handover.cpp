@@ -43,7 +43,10 @@
 //     at 0: no library thread is then left waiting in AENHandler.
 //   stopRequested   atomic; set by RequestCallbackLoopStop, cleared only by
 //     AttachSyncObjects.
-//   onLoopThread   thread-local; true on the loop's thread while it runs.
+//   loopThread   atomic; the tag of the thread that runs the loop, 0 when
+//     none does. Written by that thread (under the guard) as the loop starts
+//     and ends; read by AENHandler, quorvaneInit and quorvaneExit to learn
+//     whether they run on it.
 // Library threads never touch a JNIEnv: all JNI work happens in `deliver` on
 // the loop's own Java thread.
 #include "events/aen_handover.h"
@@ -54,6 +57,7 @@
 
 #include "diag/debug_trace.h"
 #include "events/aen_dump.h"
+#include "platform/current_thread.h"
 
 namespace {
 
@@ -78,7 +82,7 @@ bool deliveryHandledByExit = false;
 bool exitReleasing = false;
 int handlersInside = 0;
 std::atomic<bool> stopRequested{false};
-thread_local bool onLoopThread = false;
+std::atomic<uintptr_t> loopThread{0};
 
 constexpr char kNullRecordText[] = "AEN not delivered: the library passed a null record.\n";
 constexpr char kReentrantText[] =
@@ -89,6 +93,8 @@ constexpr char kNoObjectsText[] =
 constexpr char kLoopRunningText[] = "startCallbackThread returned at once: another callback loop is running.\n";
 constexpr char kStopRequestedText[] =
     "startCallbackThread returned at once: stopCallbackThread was called before it.\n";
+
+bool OnLoopThread() { return loopThread.load() == platform::CurrentThreadTag(); }
 
 bool TakesEvents() { return phase == Phase::Queueing || phase == Phase::Running; }
 
@@ -204,7 +210,7 @@ extern "C" int AENHandler(void* record) {
   // already on standard output.
   const uint8_t* bytes = static_cast<const uint8_t*>(record);
   AENCallBack(bytes);
-  if (onLoopThread) {
+  if (OnLoopThread()) {
     // Sent from inside pluginCallback: the loop that would deliver it is this
     // very thread, held up in the delivery of the event before it.
     DebugTrace(kReentrantText);
@@ -224,7 +230,7 @@ void RunCallbackLoop(DeliverEventFn deliver, void* context) {
     return;
   }
   phase = Phase::Running;
-  onLoopThread = true;
+  loopThread.store(platform::CurrentThreadTag());
   const platform::SyncHandle waitSemaphore = handles.waitSemaphore;
   if (stopRequested.load()) {
     // It still ends as a loop does: an event already published is
@@ -242,7 +248,7 @@ void RunCallbackLoop(DeliverEventFn deliver, void* context) {
     DeliverPending(lock, deliver, context);
   }
   EndLoop(lock, deliver, context);
-  onLoopThread = false;
+  loopThread.store(0);
 }
 
 void RequestCallbackLoopStop() {
@@ -252,7 +258,7 @@ void RequestCallbackLoopStop() {
   platform::ReleaseSemaphoreByOne(handles.waitSemaphore);
 }
 
-bool OnCallbackLoopThread() { return onLoopThread; }
+bool OnCallbackLoopThread() { return OnLoopThread(); }
 
 bool IsCallbackLoopRunning() {
   std::lock_guard<std::mutex> lock(handoverGuard);
@@ -261,6 +267,7 @@ bool IsCallbackLoopRunning() {
 
 void BeginExitRelease() {
   std::unique_lock<std::mutex> lock(handoverGuard);
+  const bool onLoopThread = OnLoopThread();
   const bool loopElsewhere = (phase == Phase::Running || phase == Phase::Ending) && !onLoopThread;
   if (phase == Phase::NoObjects || loopElsewhere) return;  // nothing waits, or a loop delivers
   exitReleasing = true;
