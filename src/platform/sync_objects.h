@@ -16,15 +16,15 @@ using SyncHandle = void*;  // opaque; null means no object
 constexpr int kSyncProblemSize = 400;
 
 enum class SyncCreateOutcome {
-  kCreated,         // a new object under the name
+  kCreated,  // a new object under the name
   // The name was held: the handle is to the object that holds it (POSIX,
   // for another process's name: a stand-in that claims nothing).
   kAlreadyExisted,
-  kFailed,          // no handle
+  kFailed,  // no handle
 };
 
 struct SyncCreateResult {
-  SyncHandle handle;          // null exactly when the creation failed
+  SyncHandle handle;  // null exactly when the creation failed
   SyncCreateOutcome outcome;
   // Why it failed, in the platform's own code (POSIX: an errno value,
   // Windows: GetLastError()); 0 unless it failed.
