@@ -60,7 +60,7 @@ void BM_RendezvousBridgeSyncObjects(benchmark::State& state) {
   // Names of our own, in the private lock folder that scripts/bench.sh gives.
   const platform::SyncCreateResult there = platform::CreateNamedSemaphore("QvBench_Rendezvous_There", 0, 1000);
   const platform::SyncCreateResult back = platform::CreateNamedSemaphore("QvBench_Rendezvous_Back", 0, 1000);
-  if (there.handle == nullptr || back.handle == nullptr || there.lastError != 0 || back.lastError != 0) {
+  if (there.outcome != platform::SyncCreateOutcome::kCreated || back.outcome != platform::SyncCreateOutcome::kCreated) {
     state.SkipWithError("cannot create the named semaphores");
     return;
   }

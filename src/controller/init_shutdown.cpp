@@ -53,8 +53,8 @@ int CreateSyncObject(platform::SyncHandle* handle, int isMutex, const char* name
   const platform::SyncCreateResult created =
       isMutex != 0 ? platform::CreateNamedMutex(name)
                    : platform::CreateNamedSemaphore(name, 0, kSemaphoreMaximumCount);
-  if (created.handle == nullptr) {
-    ConsolePrint("Failed to Create Semaphore error: %d\n", static_cast<int>(created.lastError));
+  if (created.outcome == platform::SyncCreateOutcome::kFailed) {
+    ConsolePrint("Failed to Create Semaphore error: %d\n", static_cast<int>(created.nativeError));
     if (created.problem[0] != '\0') {
       // The code alone does not say which folder failed, or why.
       TraceText text;
@@ -62,7 +62,7 @@ int CreateSyncObject(platform::SyncHandle* handle, int isMutex, const char* name
     }
     return -1;
   }
-  if (created.lastError == platform::kErrorAlreadyExists) {
+  if (created.outcome == platform::SyncCreateOutcome::kAlreadyExisted) {
     ConsolePrint("Some instance of quorvanejni already running...exiting\n");
     // Close the handle to the other instance's object at once: kept, it
     // would keep that object alive after its owner ended, and every later

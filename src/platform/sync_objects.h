@@ -12,24 +12,36 @@ namespace platform {
 
 using SyncHandle = void*;  // opaque; null means no object
 
-// Windows' ERROR_ALREADY_EXISTS; the POSIX layer reports the same code.
-constexpr uint32_t kErrorAlreadyExists = 183;
-
 // Room for a failure's explanation; longer ones are cut.
 constexpr int kSyncProblemSize = 400;
 
+enum class SyncCreateOutcome {
+  kCreated,  // a new object under the name
+  // The name was held: the handle is to the object that holds it (POSIX,
+  // for another process's name: a stand-in that claims nothing).
+  kAlreadyExisted,
+  kFailed,  // no handle
+};
+
 struct SyncCreateResult {
-  SyncHandle handle;   // null when the creation failed
-  uint32_t lastError;  // the platform's last error after the creation
+  SyncHandle handle;  // null exactly when the creation failed
+  SyncCreateOutcome outcome;
+  // Why it failed, in the platform's own code (POSIX: an errno value,
+  // Windows: GetLastError()); 0 unless it failed.
+  uint32_t nativeError;
   // When the creation failed for a reason the code alone does not tell (the
   // POSIX lock folder): the folder or file concerned and the cause. Empty
   // otherwise, always on Windows.
   char problem[kSyncProblemSize] = {};
 };
 
-// Semaphore with the given initial and maximum counts.
+// Semaphore with the given initial and maximum counts. Fails for a maximum
+// below 1, an initial count outside 0..maximum, and a name that a mutex holds
+// (on POSIX: a mutex of this process; another process's name is only known
+// to be held).
 SyncCreateResult CreateNamedSemaphore(const char* name, int32_t initialCount, int32_t maximumCount);
-// Mutex not owned by the calling thread.
+// Mutex not owned by the calling thread; fails for a name that a semaphore
+// holds, as above.
 SyncCreateResult CreateNamedMutex(const char* name);
 
 // Waits without a time limit. A wait on a null handle returns at once.
@@ -39,6 +51,9 @@ SyncCreateResult CreateNamedMutex(const char* name);
 // a crowd of spinners would take the CPUs from the holder and the callback
 // loop, whose hand-over sets the pace. The Windows layer blocks at once.
 void WaitForSyncObject(SyncHandle handle);
+// Takes the object when it is free (a semaphore's count above 0, a mutex no
+// thread holds) and says so; never blocks. False for a null handle.
+bool TryWaitForSyncObject(SyncHandle handle);
 // Raises a semaphore's count by one (unless it is at its maximum).
 void ReleaseSemaphoreByOne(SyncHandle handle);
 // Releases a mutex held by the calling thread.

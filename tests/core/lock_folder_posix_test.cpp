@@ -361,7 +361,7 @@ TEST(LockFolder, EntriesOtherUsersPlantInTmpDoNotMatter) {
                 const std::string old = "/tmp/quorvanejni-" + std::to_string(::geteuid());
                 if (!Plant(entry, old, "/root")) return Complain(3, "nothing planted");
                 platform::SyncCreateResult r = platform::CreateNamedSemaphore("Quorvane_Test_Planted", 0, 1000);
-                if (r.handle == nullptr || r.lastError != 0) return Complain(1, r.problem);
+                if (r.outcome != platform::SyncCreateOutcome::kCreated) return Complain(1, r.problem);
                 platform::CloseSyncObject(r.handle);
                 return 0;
               }),

@@ -1,5 +1,7 @@
-// The POSIX named objects: a held name is seen as existing in this process and
-// in others, and is free again once its holder closes it or dies.
+// What only the POSIX named objects must show (the contract's own cases are
+// in tests/platform): a name held by another process is seen as existing
+// whatever either environment says, and is free again once its holder exits
+// or is killed.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,8 +18,7 @@ const char kName[] = "Quorvane_Test_Posix_Name";
 
 bool NameIsFree() {
   platform::SyncCreateResult r = platform::CreateNamedSemaphore(kName, 0, 1000);
-  if (r.handle == nullptr) return false;
-  const bool fresh = r.lastError == 0;
+  const bool fresh = r.outcome == platform::SyncCreateOutcome::kCreated;
   platform::CloseSyncObject(r.handle);
   return fresh;
 }
@@ -31,7 +32,7 @@ pid_t ForkHolder(int* goFd) {
   const pid_t pid = fork();
   if (pid == 0) {
     platform::SyncCreateResult r = platform::CreateNamedMutex(kName);
-    char c = r.handle != nullptr && r.lastError == 0 ? 'y' : 'n';
+    char c = r.outcome == platform::SyncCreateOutcome::kCreated ? 'y' : 'n';
     (void)!write(ready[1], &c, 1);
     (void)!read(go[0], &c, 1);
     _exit(0);
@@ -46,42 +47,13 @@ pid_t ForkHolder(int* goFd) {
   return pid;
 }
 
-TEST(PosixSyncObjects, SameProcessSeesTheNameAndSharesTheObject) {
-  platform::SyncCreateResult first = platform::CreateNamedSemaphore(kName, 0, 1000);
-  ASSERT_NE(first.handle, nullptr);
-  EXPECT_EQ(first.lastError, 0u);
-  platform::SyncCreateResult second = platform::CreateNamedSemaphore(kName, 0, 1000);
-  ASSERT_NE(second.handle, nullptr);
-  EXPECT_EQ(second.lastError, platform::kErrorAlreadyExists);
-
-  platform::ReleaseSemaphoreByOne(second.handle);
-  platform::WaitForSyncObject(first.handle);  // the same object: returns at once
-
-  platform::CloseSyncObject(second.handle);
-  EXPECT_FALSE(NameIsFree()) << "the first handle still holds the name";
-  platform::CloseSyncObject(first.handle);
-  EXPECT_TRUE(NameIsFree());
-}
-
-TEST(PosixSyncObjects, SemaphoreCountStopsAtItsMaximum) {
-  platform::SyncCreateResult r = platform::CreateNamedSemaphore(kName, 0, 2);
-  ASSERT_NE(r.handle, nullptr);
-  for (int i = 0; i < 5; ++i) platform::ReleaseSemaphoreByOne(r.handle);
-  platform::WaitForSyncObject(r.handle);
-  platform::WaitForSyncObject(r.handle);
-  // A third wait would block: the count stopped at 2. Release once and check.
-  platform::ReleaseSemaphoreByOne(r.handle);
-  platform::WaitForSyncObject(r.handle);
-  platform::CloseSyncObject(r.handle);
-}
-
 TEST(PosixSyncObjects, AnotherProcessHoldingTheNameIsSeenUntilItExits) {
   int go = -1;
   const pid_t holder = ForkHolder(&go);
   EXPECT_FALSE(NameIsFree());
   platform::SyncCreateResult r = platform::CreateNamedSemaphore(kName, 0, 1000);
-  ASSERT_NE(r.handle, nullptr);
-  EXPECT_EQ(r.lastError, platform::kErrorAlreadyExists);
+  EXPECT_EQ(r.outcome, platform::SyncCreateOutcome::kAlreadyExisted);
+  EXPECT_NE(r.handle, nullptr);
   platform::CloseSyncObject(r.handle);
   ASSERT_EQ(write(go, "x", 1), 1);
   int status = 0;

@@ -25,8 +25,8 @@ int CreateBoth(const char* semaphoreName, const char* mutexName) {
   const auto mutex = platform::CreateNamedMutex(mutexName);
   if (sem.handle == nullptr || mutex.handle == nullptr) return 16;
   int code = 0;
-  if (sem.lastError == platform::kErrorAlreadyExists) code |= 1;
-  if (mutex.lastError == platform::kErrorAlreadyExists) code |= 2;
+  if (sem.outcome == platform::SyncCreateOutcome::kAlreadyExisted) code |= 1;
+  if (mutex.outcome == platform::SyncCreateOutcome::kAlreadyExisted) code |= 2;
   // The handles stay open until the process ends: that is what holds the names.
   return code;
 }

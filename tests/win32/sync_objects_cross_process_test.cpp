@@ -37,8 +37,8 @@ int CreateBothHere(const Names& names) {
   EXPECT_NE(sem.handle, nullptr);
   EXPECT_NE(mutex.handle, nullptr);
   int code = 0;
-  if (sem.lastError == platform::kErrorAlreadyExists) code |= 1;
-  if (mutex.lastError == platform::kErrorAlreadyExists) code |= 2;
+  if (sem.outcome == platform::SyncCreateOutcome::kAlreadyExisted) code |= 1;
+  if (mutex.outcome == platform::SyncCreateOutcome::kAlreadyExisted) code |= 2;
   platform::CloseSyncObject(sem.handle);
   platform::CloseSyncObject(mutex.handle);
   return code;

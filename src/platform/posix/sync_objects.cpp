@@ -10,8 +10,8 @@
 //   kernel drops the lock when the holder closes the file or dies, SIGKILL
 //   included, so a crash never leaves a stale name.
 // - within the process a registry maps names to live objects, so a second
-//   creation of a held name hands back the same object and reports
-//   kErrorAlreadyExists, as the Windows kernel does.
+//   creation of a held name hands back the same object and reports that the
+//   name existed, as the Windows kernel does.
 // A wait that does not get its object at once spins for a while first, or
 // not, as the object's recent waits advise (platform/wait_policy.h).
 #include "platform/sync_objects.h"
@@ -77,8 +77,14 @@ bool SpinFor(sem_t* semaphore, int64_t start) {
   }
 }
 
-SyncCreateResult Failure(const posix::FolderProblem& problem) {
-  SyncCreateResult result{nullptr, static_cast<uint32_t>(problem.code)};
+SyncCreateResult WithHandle(SyncObject* object, SyncCreateOutcome outcome) { return {object, outcome, 0}; }
+
+SyncCreateResult Failed(int error) {
+  return {nullptr, SyncCreateOutcome::kFailed, static_cast<uint32_t>(error)};
+}
+
+SyncCreateResult Failed(const posix::FolderProblem& problem) {
+  SyncCreateResult result = Failed(problem.code);
   std::snprintf(result.problem, sizeof result.problem, "%s", problem.text.c_str());
   return result;
 }
@@ -105,21 +111,25 @@ void DeleteObject(SyncObject* object) {
 }
 
 SyncCreateResult Create(const char* name, int32_t initialCount, int32_t maximumCount, bool isMutex) {
+  // The counts the kernel accepts; sem_init would take a negative count as a huge one.
+  if (maximumCount < 1 || initialCount < 0 || initialCount > maximumCount) return Failed(EINVAL);
   std::lock_guard<std::mutex> lock(registryMutex);
   if (SyncObject* existing = FindRegistered(name)) {
+    // The kernel, too, refuses a name that an object of the other kind holds.
+    if (existing->isMutex != isMutex) return Failed(EINVAL);
     ++existing->handleCount;
-    return {existing, kErrorAlreadyExists};
+    return WithHandle(existing, SyncCreateOutcome::kAlreadyExisted);
   }
 
   // A name is one path component in the lock folder.
-  if (name[0] == '\0' || name[0] == '.' || std::strchr(name, '/') != nullptr) return {nullptr, EINVAL};
+  if (name[0] == '\0' || name[0] == '.' || std::strchr(name, '/') != nullptr) return Failed(EINVAL);
 
   std::string folder;
   posix::FolderProblem problem;
   const int folderFd = posix::OpenLockFolder(&folder, &problem);
   const int fd = folderFd < 0 ? -1 : posix::OpenLockFile(folderFd, folder, std::string(name) + ".lock", &problem);
   if (folderFd >= 0) ::close(folderFd);
-  if (fd < 0) return Failure(problem);
+  if (fd < 0) return Failed(problem);
 
   int locked;
   do {
@@ -128,17 +138,17 @@ SyncCreateResult Create(const char* name, int32_t initialCount, int32_t maximumC
   if (locked != 0) {
     const int error = errno;
     ::close(fd);
-    if (error != EWOULDBLOCK) return {nullptr, static_cast<uint32_t>(error)};
+    if (error != EWOULDBLOCK) return Failed(error);
     // Held by another process: hand back a stand-in that is not registered
-    // and claims nothing, with the error code the caller tests for.
-    return {NewObject(initialCount, maximumCount, isMutex), kErrorAlreadyExists};
+    // and claims nothing.
+    return WithHandle(NewObject(initialCount, maximumCount, isMutex), SyncCreateOutcome::kAlreadyExisted);
   }
 
   SyncObject* object = NewObject(initialCount, maximumCount, isMutex);
   object->name = name;
   object->lockFd = fd;
   registry.push_back(object);
-  return {object, 0};
+  return WithHandle(object, SyncCreateOutcome::kCreated);
 }
 
 SyncObject* AsObject(SyncHandle handle) { return static_cast<SyncObject*>(handle); }
@@ -167,6 +177,10 @@ void WaitForSyncObject(SyncHandle handle) {
   while (::sem_wait(semaphore) != 0 && errno == EINTR) {
   }
   NoteBlocked(object->hints, WaitTick(start), spin, cpu);
+}
+
+bool TryWaitForSyncObject(SyncHandle handle) {
+  return handle != nullptr && ::sem_trywait(&AsObject(handle)->semaphore) == 0;
 }
 
 void ReleaseSemaphoreByOne(SyncHandle handle) {

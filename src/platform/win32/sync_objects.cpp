@@ -6,8 +6,6 @@
 
 namespace platform {
 
-static_assert(kErrorAlreadyExists == ERROR_ALREADY_EXISTS, "same code as the kernel reports");
-
 namespace {
 
 // The last error is read straight after the creation, before anything else
@@ -18,7 +16,10 @@ SyncCreateResult CreateAndCaptureLastError(Create create) {
   ::SetLastError(ERROR_SUCCESS);
   HANDLE handle = create();
   const DWORD lastError = ::GetLastError();
-  return SyncCreateResult{handle, static_cast<uint32_t>(lastError)};
+  if (handle == nullptr) return {nullptr, SyncCreateOutcome::kFailed, static_cast<uint32_t>(lastError)};
+  const SyncCreateOutcome outcome =
+      lastError == ERROR_ALREADY_EXISTS ? SyncCreateOutcome::kAlreadyExisted : SyncCreateOutcome::kCreated;
+  return {handle, outcome, 0};
 }
 
 }  // namespace
@@ -39,6 +40,13 @@ void WaitForSyncObject(SyncHandle handle) {
   // server, which makes it slower than blocking), the hints it needs cannot
   // ride on a bare kernel handle, and it could be tuned only on real Windows.
   ::WaitForSingleObject(handle, INFINITE);
+}
+
+bool TryWaitForSyncObject(SyncHandle handle) {
+  if (handle == nullptr) return false;
+  // An abandoned mutex (its holder ended without releasing it) is taken too.
+  const DWORD result = ::WaitForSingleObject(handle, 0);
+  return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
 
 void ReleaseSemaphoreByOne(SyncHandle handle) {

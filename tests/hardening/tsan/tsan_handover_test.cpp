@@ -62,7 +62,8 @@ bool AttachFreshObjects() {
   const platform::SyncCreateResult wait = platform::CreateNamedSemaphore("Quorvane_Tsan_Wait", 0, 1000);
   const platform::SyncCreateResult processed = platform::CreateNamedSemaphore("Quorvane_Tsan_Processed", 0, 1000);
   const platform::SyncCreateResult mutex = platform::CreateNamedMutex("Quorvane_Tsan_Mutex");
-  if (wait.lastError != 0 || processed.lastError != 0 || mutex.lastError != 0) {
+  constexpr platform::SyncCreateOutcome kCreated = platform::SyncCreateOutcome::kCreated;
+  if (wait.outcome != kCreated || processed.outcome != kCreated || mutex.outcome != kCreated) {
     platform::CloseSyncObject(wait.handle);
     platform::CloseSyncObject(processed.handle);
     platform::CloseSyncObject(mutex.handle);
