@@ -204,6 +204,25 @@ int OpenTrustedPath(const std::string& path, FolderProblem* problem) {
   return fd.release();
 }
 
+// True when the entry is of the wanted kind and the user's own; else names
+// what stands there.
+bool IsOurs(const struct stat& st, mode_t kind, const char* otherKindText, int otherKindCode, const std::string& what,
+            FolderProblem* problem) {
+  if ((st.st_mode & S_IFMT) != kind) {
+    if (S_ISLNK(st.st_mode)) {
+      Fail(problem, what, "a symbolic link", ELOOP);
+    } else {
+      Fail(problem, what, otherKindText, otherKindCode);
+    }
+    return false;
+  }
+  if (st.st_uid != ::geteuid()) {
+    Fail(problem, what, "owned by uid " + std::to_string(st.st_uid), EACCES);
+    return false;
+  }
+  return true;
+}
+
 int OpenOwnFolder(int parentFd, const char* name, const std::string& shownPath, FolderProblem* problem) {
   const std::string what = "lock folder " + shownPath;
   if (::mkdirat(parentFd, name, kFolderMode) != 0 && errno != EEXIST) {
@@ -216,18 +235,7 @@ int OpenOwnFolder(int parentFd, const char* name, const std::string& shownPath, 
     FailErrno(problem, what, "cannot be opened", errno);
     return -1;
   }
-  if (S_ISLNK(st.st_mode)) {
-    Fail(problem, what, "a symbolic link", ELOOP);
-    return -1;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    Fail(problem, what, "not a folder", ENOTDIR);
-    return -1;
-  }
-  if (st.st_uid != ::geteuid()) {
-    Fail(problem, what, "owned by uid " + std::to_string(st.st_uid), EACCES);
-    return -1;
-  }
+  if (!IsOurs(st, S_IFDIR, "not a folder", ENOTDIR, what, problem)) return -1;
   // Ours, so only its mode can be wrong. fchmod does not take an O_PATH
   // descriptor; by name is safe here, as only root and we can change the
   // parent's entries (or it is a folder of ours in a test).
@@ -297,14 +305,7 @@ int OpenLockFile(int folderFd, const std::string& folderPath, const std::string&
     FailErrno(problem, what, "cannot be examined", errno);
     return -1;
   }
-  if (!S_ISREG(st.st_mode)) {
-    Fail(problem, what, "not a regular file", EINVAL);
-    return -1;
-  }
-  if (st.st_uid != ::geteuid()) {
-    Fail(problem, what, "owned by uid " + std::to_string(st.st_uid), EACCES);
-    return -1;
-  }
+  if (!IsOurs(st, S_IFREG, "not a regular file", EINVAL, what, problem)) return -1;
   if ((st.st_mode & 07777) != kLockFileMode) (void)::fchmod(fd.get(), kLockFileMode);
   return fd.release();
 }
