@@ -14,17 +14,22 @@ namespace {
 // unloader must not meet on a slot.
 std::mutex lifecycleGuard;
 
-constexpr char kLifecycleBusyInitText[] =
-    "quorvaneInit refused: called inside pluginCallback while quorvaneInit or quorvaneExit runs on another thread.\n";
-constexpr char kLifecycleBusyExitText[] =
-    "quorvaneExit refused: called inside pluginCallback while quorvaneInit or quorvaneExit runs on another thread.\n";
+// After the method's name, when EnterLifecycle could not have the guard.
+constexpr char kLifecycleBusyText[] =
+    " refused: called inside pluginCallback while quorvaneInit or quorvaneExit runs on another thread.\n";
 
 // Takes lifecycleGuard; on the callback loop's thread only when it is free,
 // since a quorvaneExit that holds it may be waiting for this very loop to
 // deliver an event.
-std::unique_lock<std::mutex> EnterLifecycle() {
+// Without it, traces why the named method is refused.
+std::unique_lock<std::mutex> EnterLifecycle(const char* method) {
   if (!OnCallbackLoopThread()) return std::unique_lock<std::mutex>(lifecycleGuard);
-  return std::unique_lock<std::mutex>(lifecycleGuard, std::try_to_lock);
+  std::unique_lock<std::mutex> lifecycle(lifecycleGuard, std::try_to_lock);
+  if (!lifecycle.owns_lock()) {
+    TraceText text;
+    DebugTrace(text.Text(method).Text(kLifecycleBusyText));
+  }
+  return lifecycle;
 }
 
 // Sends the initialisation command to the generation's library, if it is
@@ -75,11 +80,8 @@ int CreateSyncObject(platform::SyncHandle* handle, int isMutex, const char* name
 }
 
 bool QuorvaneInit() {
-  const std::unique_lock<std::mutex> lifecycle = EnterLifecycle();
-  if (!lifecycle.owns_lock()) {
-    DebugTrace(kLifecycleBusyInitText);
-    return false;
-  }
+  const std::unique_lock<std::mutex> lifecycle = EnterLifecycle("quorvaneInit");
+  if (!lifecycle.owns_lock()) return false;
   if (!LoadControllerLibraries()) {
     DebugTrace("Load library function returned false.\n");
     return false;
@@ -126,11 +128,8 @@ int32_t ExitLibrary(Generation generation, LibCommandBlock& command) {
 }  // namespace
 
 bool QuorvaneExit() {
-  const std::unique_lock<std::mutex> lifecycle = EnterLifecycle();
-  if (!lifecycle.owns_lock()) {
-    DebugTrace(kLifecycleBusyExitText);
-    return false;
-  }
+  const std::unique_lock<std::mutex> lifecycle = EnterLifecycle("quorvaneExit");
+  if (!lifecycle.owns_lock()) return false;
   ConsolePrint("\nBefore calling quorvaneexit..cmd = QV_EXIT_LIB\n");
   // A library's exit command ends its event threads, so none of them may be
   // left waiting for a delivery that cannot come.

@@ -94,8 +94,6 @@ constexpr char kLoopRunningText[] = "startCallbackThread returned at once: anoth
 constexpr char kStopRequestedText[] =
     "startCallbackThread returned at once: stopCallbackThread was called before it.\n";
 
-bool OnLoopThread() { return loopThread.load() == platform::CurrentThreadTag(); }
-
 bool TakesEvents() { return phase == Phase::Queueing || phase == Phase::Running; }
 
 void WaitForNoHandlers(std::unique_lock<std::mutex>& lock) {
@@ -210,7 +208,7 @@ extern "C" int AENHandler(void* record) {
   // already on standard output.
   const uint8_t* bytes = static_cast<const uint8_t*>(record);
   AENCallBack(bytes);
-  if (OnLoopThread()) {
+  if (OnCallbackLoopThread()) {
     // Sent from inside pluginCallback: the loop that would deliver it is this
     // very thread, held up in the delivery of the event before it.
     DebugTrace(kReentrantText);
@@ -258,7 +256,7 @@ void RequestCallbackLoopStop() {
   platform::ReleaseSemaphoreByOne(handles.waitSemaphore);
 }
 
-bool OnCallbackLoopThread() { return OnLoopThread(); }
+bool OnCallbackLoopThread() { return loopThread.load() == platform::CurrentThreadTag(); }
 
 bool IsCallbackLoopRunning() {
   std::lock_guard<std::mutex> lock(handoverGuard);
@@ -267,7 +265,7 @@ bool IsCallbackLoopRunning() {
 
 void BeginExitRelease() {
   std::unique_lock<std::mutex> lock(handoverGuard);
-  const bool onLoopThread = OnLoopThread();
+  const bool onLoopThread = OnCallbackLoopThread();
   const bool loopElsewhere = (phase == Phase::Running || phase == Phase::Ending) && !onLoopThread;
   if (phase == Phase::NoObjects || loopElsewhere) return;  // nothing waits, or a loop delivers
   exitReleasing = true;

@@ -27,20 +27,11 @@ constexpr PluginClass kPlain = PluginClass::kQuorvanePlugin;
 constexpr PluginClass kIr = PluginClass::kQuorvaneIRPlugin;
 constexpr int32_t kSimTimedOut = 1;
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
+using host_support::Count;
 
 // Initialises both libraries and registers the bridge's callback with each.
 void StartBridgeWithRegisteredEvents() {
-  ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
-  ASSERT_TRUE(host_bridge::QuorvaneInit(kPlain, Plugin(kPlain)));
-  for (uint32_t ctrlId : {kIrCtrlId, kIr2CtrlId}) {
-    const host_support::Sent sent = Send(kPlain, Plugin(kPlain), RegistrationPacket(ctrlId));
-    ASSERT_EQ(U32(sent.after, kStatus), 0u) << "registration with ctrlId " << std::hex << ctrlId;
-  }
+  ASSERT_NO_FATAL_FAILURE(host_support::StartBridgeWithRegisteredEvents({kIrCtrlId, kIr2CtrlId}));
 }
 
 int32_t Report(uint32_t ctrlId, const std::vector<Record>& records) {

@@ -29,16 +29,10 @@ using Record = std::vector<uint8_t>;
 
 constexpr PluginClass kPlain = PluginClass::kQuorvanePlugin;
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
+using host_support::Count;
 
 void StartWithRegisteredEvents() {
-  ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
-  ASSERT_TRUE(host_bridge::QuorvaneInit(kPlain, Plugin(kPlain)));
-  ASSERT_EQ(U32(Send(kPlain, Plugin(kPlain), RegistrationPacket(kIrCtrlId)).after, kStatus), 0u);
+  ASSERT_NO_FATAL_FAILURE(host_support::StartBridgeWithRegisteredEvents({kIrCtrlId}));
 }
 
 int32_t Status(const std::vector<uint8_t>& packet) {

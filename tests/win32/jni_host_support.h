@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +65,26 @@ inline EventThreadsEnded WaitForEventThreads(uint32_t ctrlId, uint32_t timeoutMs
   return EventThreadsEnded{static_cast<int32_t>(host_packets::U32(sent.after, host_packets::kStatus)),
                            host_packets::U32(sent.after, host_packets::kData + 4),
                            host_packets::U32(sent.after, host_packets::kData + 8)};
+}
+
+// How often `part` stands in `text`.
+inline size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Loads the bridge, initialises it and registers its callback with the
+// library of each controller id (use with ASSERT_NO_FATAL_FAILURE).
+inline void StartBridgeWithRegisteredEvents(std::initializer_list<uint32_t> ctrlIds) {
+  ASSERT_NO_FATAL_FAILURE(LoadBridge());
+  ASSERT_TRUE(host_bridge::QuorvaneInit(PluginClass::kQuorvanePlugin, Plugin(PluginClass::kQuorvanePlugin)));
+  for (uint32_t ctrlId : ctrlIds) {
+    const Sent sent = Send(PluginClass::kQuorvanePlugin, Plugin(PluginClass::kQuorvanePlugin),
+                           host_packets::RegistrationPacket(ctrlId));
+    ASSERT_EQ(host_packets::U32(sent.after, host_packets::kStatus), 0u) << "registration with ctrlId " << std::hex
+                                                                        << ctrlId;
+  }
 }
 
 // A Java thread parked in startCallbackThread. It must have returned by the

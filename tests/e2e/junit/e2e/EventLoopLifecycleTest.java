@@ -10,8 +10,8 @@ import static e2e.EventPackets.report;
 import static e2e.EventPackets.waitForEventThreads;
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
-import static e2e.Texts.INIT_TRUE;
-import static e2e.Texts.SECOND_INSTANCE;
+import static e2e.BridgeTexts.INIT_TRUE;
+import static e2e.BridgeTexts.SECOND_INSTANCE;
 import static e2e.Texts.defaultInitTrace;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
@@ -99,7 +99,7 @@ class EventLoopLifecycleTest {
         assertEquals("returned", run.outcome("join"), run::toString);
         assertEquals(List.of("true", "true"), run.outcomes("init"), run::toString);
         assertEquals("", run.stdout(), run::toString);
-        assertEquals(defaultInitTrace(BOTH) + Texts.LOOP_AFTER_STOP + defaultInitTrace(BOTH), run.trace(),
+        assertEquals(defaultInitTrace(BOTH) + BridgeTexts.LOOP_AFTER_STOP + defaultInitTrace(BOTH), run.trace(),
                 run::toString);
     }
 

@@ -2,8 +2,8 @@ package e2e;
 
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
-import static e2e.Texts.INIT_TRUE;
-import static e2e.Texts.SECOND_INSTANCE;
+import static e2e.BridgeTexts.INIT_TRUE;
+import static e2e.BridgeTexts.SECOND_INSTANCE;
 import static e2e.Texts.defaultInitTrace;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;

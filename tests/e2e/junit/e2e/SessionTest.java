@@ -10,8 +10,8 @@ import static e2e.EventPackets.report;
 import static e2e.EventPackets.waitForEventThreads;
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
-import static e2e.Texts.INIT_TRUE;
-import static e2e.Texts.SECOND_INSTANCE;
+import static e2e.BridgeTexts.INIT_TRUE;
+import static e2e.BridgeTexts.SECOND_INSTANCE;
 import static e2e.Texts.defaultInitTrace;
 import static e2e.Texts.exitLines;
 import static org.junit.jupiter.api.Assertions.assertEquals;
@@ -177,7 +177,7 @@ class SessionTest {
                     + reason), run::toString);
             assertTrue(outcome.contains(" | Trace file: " + dir.resolve("cwd/quorvanejnidebug.txt")), run::toString);
         }
-        assertTrue(outcomes.get(0).contains(noLibrary ? Texts.LOAD_FAILED.trim() : Texts.noControllers(2).trim()),
+        assertTrue(outcomes.get(0).contains(noLibrary ? BridgeTexts.LOAD_FAILED.trim() : Texts.noControllers(2).trim()),
                 () -> "the trace lines of the failed init are in the message; " + run);
         assertEquals(exitLines(exitStatus) + exitLines(exitStatus), run.stdout(), run::toString);
     }

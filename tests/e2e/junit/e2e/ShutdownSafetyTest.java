@@ -111,7 +111,7 @@ class ShutdownSafetyTest {
                 .exit(0)
                 .loopTrace(Texts.callSent(SIM_CONTROL, REPORT_EVENTS_HERE)
                         + Texts.routeTrace(FIRST, SIM_CONTROL, REPORT_EVENTS_HERE, true)
-                        + Texts.AEN_RECEIVED + Texts.AEN_REENTRANT + Texts.AEN_RETURNED
+                        + BridgeTexts.AEN_RECEIVED + BridgeTexts.AEN_REENTRANT + BridgeTexts.AEN_RETURNED
                         + Texts.callReturned(SIM_CONTROL, REPORT_EVENTS_HERE))
                 .loopStdout(Texts.summaryBefore(SIM_CONTROL, REPORT_EVENTS_HERE))
                 .loopDump(EVENT_B)
@@ -130,7 +130,7 @@ class ShutdownSafetyTest {
         String trace = defaultInitTrace(BOTH) + Texts.commandTrace(0, 1, FIRST, true)
                 + Texts.callSent(SIM_CONTROL, REPORT_EVENTS_HERE)
                 + Texts.routeTrace(FIRST, SIM_CONTROL, REPORT_EVENTS_HERE, true)
-                + Texts.AEN_RECEIVED + Texts.AEN_RETURNED + Texts.callReturned(SIM_CONTROL, REPORT_EVENTS_HERE);
+                + BridgeTexts.AEN_RECEIVED + BridgeTexts.AEN_RETURNED + Texts.callReturned(SIM_CONTROL, REPORT_EVENTS_HERE);
         assertEquals(trace, run.trace(), run::toString);
         assertEquals(statusLine(0, 1, FIRST, 0) + Texts.summaryBefore(SIM_CONTROL, REPORT_EVENTS_HERE)
                 + String.join("", EventRecords.dumpPrints(EVENT_A))
@@ -145,7 +145,7 @@ class ShutdownSafetyTest {
 
         assertEquals(defaultInitTrace(BOTH) + Texts.commandTrace(0, 1, FIRST, true)
                 + Texts.callSent(SIM_CONTROL, REPORT_NULL_HERE) + Texts.routeTrace(FIRST, SIM_CONTROL, REPORT_NULL_HERE, true)
-                + Texts.AEN_NULL_RECORD + Texts.callReturned(SIM_CONTROL, REPORT_NULL_HERE), run.trace(), run::toString);
+                + BridgeTexts.AEN_NULL_RECORD + Texts.callReturned(SIM_CONTROL, REPORT_NULL_HERE), run.trace(), run::toString);
         assertEquals(statusLine(0, 1, FIRST, 0) + statusLine(SIM_CONTROL, REPORT_NULL_HERE, FIRST, 0), run.stdout(),
                 run::toString);
     }
@@ -169,12 +169,12 @@ class ShutdownSafetyTest {
         }
         String init = defaultInitTrace(BOTH);
         List<Case> cases = List.of(
-                new Case("before quorvaneInit", List.of("loop=268", "join"), Texts.LOOP_NO_OBJECTS),
+                new Case("before quorvaneInit", List.of("loop=268", "join"), BridgeTexts.LOOP_NO_OBJECTS),
                 new Case("after a loop closed the objects", List.of("init", "loop=268", "stop", "join", "loop=268", "join"),
-                        init + Texts.LOOP_NO_OBJECTS),
+                        init + BridgeTexts.LOOP_NO_OBJECTS),
                 new Case("while another loop runs", List.of("init", "loop=268", "loop=268", "stop", "join"),
-                        init + Texts.LOOP_ALREADY_RUNNING),
-                new Case("after a stop request", List.of("init", "stop", "loop=268", "join"), init + Texts.LOOP_AFTER_STOP));
+                        init + BridgeTexts.LOOP_ALREADY_RUNNING),
+                new Case("after a stop request", List.of("init", "stop", "loop=268", "join"), init + BridgeTexts.LOOP_AFTER_STOP));
         for (Case c : cases) {
             ChildResult run = BridgeChild.in(dir.resolve(c.name().replace(' ', '-'))).libraries(IR, IR2)
                     .steps(c.steps().toArray(String[]::new))

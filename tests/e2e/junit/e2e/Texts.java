@@ -29,20 +29,6 @@ final class Texts {
         return String.format(Locale.ROOT, format, values);
     }
 
-    static final String LOAD_FAILED = BridgeTexts.LOAD_FAILED;
-    static final String INIT_TRUE = BridgeTexts.INIT_TRUE;
-    static final String SECOND_INSTANCE = BridgeTexts.SECOND_INSTANCE;
-    static final String EXIT_BEFORE = BridgeTexts.EXIT_BEFORE;
-    static final String AEN_RECEIVED = BridgeTexts.AEN_RECEIVED;
-    static final String AEN_RETURNED = BridgeTexts.AEN_RETURNED;
-    static final String AEN_RELEASED_AT_EXIT = BridgeTexts.AEN_RELEASED_AT_EXIT;
-    static final String AEN_REENTRANT = BridgeTexts.AEN_REENTRANT;
-    static final String AEN_NULL_RECORD = BridgeTexts.AEN_NULL_RECORD;
-    static final String LOOP_NO_OBJECTS = BridgeTexts.LOOP_NO_OBJECTS;
-    static final String LOOP_ALREADY_RUNNING = BridgeTexts.LOOP_ALREADY_RUNNING;
-    static final String LOOP_AFTER_STOP = BridgeTexts.LOOP_AFTER_STOP;
-    static final String VERSION_FAILED = BridgeTexts.VERSION_FAILED;
-
     // ---- loading and initialisation (trace)
 
     /** The loader's lines for the library files a child was given. */
@@ -80,7 +66,7 @@ final class Texts {
         if (present.contains(Library.IR2)) {
             text += initReturned(2, 0);
         }
-        return text + INIT_TRUE;
+        return text + BridgeTexts.INIT_TRUE;
     }
 
     // ---- shutdown (stdout)
@@ -90,7 +76,7 @@ final class Texts {
     }
 
     static String exitLines(int firstStatus) {
-        return EXIT_BEFORE + exitAfter(firstStatus);
+        return BridgeTexts.EXIT_BEFORE + exitAfter(firstStatus);
     }
 
     // ---- a command packet: trace lines and stdout summaries

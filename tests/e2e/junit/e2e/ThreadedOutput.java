@@ -43,13 +43,13 @@ final class ThreadedOutput {
     }
 
     ThreadedOutput exit(int firstStatus) {
-        mainStdout(Texts.EXIT_BEFORE);
+        mainStdout(BridgeTexts.EXIT_BEFORE);
         return mainStdout(Texts.exitAfter(firstStatus));
     }
 
     /** quorvaneExit called on the callback loop's thread, from inside pluginCallback. */
     ThreadedOutput loopExit(int firstStatus) {
-        loopStdout.add(Texts.EXIT_BEFORE);
+        loopStdout.add(BridgeTexts.EXIT_BEFORE);
         loopStdout.add(Texts.exitAfter(firstStatus));
         return this;
     }
@@ -79,21 +79,21 @@ final class ThreadedOutput {
 
     /** One event handled by AENHandler on a library thread of its own. */
     ThreadedOutput event(byte[] record) {
-        trace.add(List.of(Texts.AEN_RECEIVED, Texts.AEN_RETURNED));
+        trace.add(List.of(BridgeTexts.AEN_RECEIVED, BridgeTexts.AEN_RETURNED));
         stdout.add(EventRecords.dumpPrints(record));
         return this;
     }
 
     /** One event that quorvaneExit released undelivered, on a library thread of its own. */
     ThreadedOutput eventReleasedAtExit(byte[] record) {
-        trace.add(List.of(Texts.AEN_RECEIVED, Texts.AEN_RELEASED_AT_EXIT, Texts.AEN_RETURNED));
+        trace.add(List.of(BridgeTexts.AEN_RECEIVED, BridgeTexts.AEN_RELEASED_AT_EXIT, BridgeTexts.AEN_RETURNED));
         stdout.add(EventRecords.dumpPrints(record));
         return this;
     }
 
     /** The same for a record whose dump prints are given (argument types other than 0). */
     ThreadedOutput event(List<String> dumpPrints) {
-        trace.add(List.of(Texts.AEN_RECEIVED, Texts.AEN_RETURNED));
+        trace.add(List.of(BridgeTexts.AEN_RECEIVED, BridgeTexts.AEN_RETURNED));
         stdout.add(dumpPrints);
         return this;
     }

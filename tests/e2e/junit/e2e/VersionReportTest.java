@@ -3,7 +3,7 @@ package e2e;
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
 import static e2e.Library.IR_NOENTRY;
-import static e2e.Texts.VERSION_FAILED;
+import static e2e.BridgeTexts.VERSION_FAILED;
 import static e2e.Texts.defaultInitTrace;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
