@@ -8,11 +8,15 @@
 #include "jni/callback_thread.h"
 #include "packet/command_packet.h"
 #include "jni/java_text.h"
+#include "jni/settings_jni.h"
 #include "controller/version_report.h"
 #include "plugins_QuorvaneIRPlugin.h"
 #include "plugins_QuorvanePlugin.h"
 
-JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneInit(JNIEnv*, jobject) {
+JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneInit(JNIEnv* env, jobject) {
+  // Settings are read here, once per initialisation, on the calling thread.
+  SettingValues settings;
+  ReadBridgeSettings(env, settings);
   return QuorvaneInit() ? JNI_TRUE : JNI_FALSE;
 }
 
