@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "backend/backend.h"
 #include "diag/console.h"
 #include "diag/debug_trace.h"
-#include "events/aen_handover.h"
 #include "events/aen_record.h"
 #include "jni/byte_array_elements.h"
 
@@ -60,7 +60,7 @@ void StartCallbackThread(JNIEnv* env, jobject object, jbyteArray array) {
     ConsoleStreamLine("Mid is null");
   }
   LoopTarget target{env, object, array, pluginCallback, array != nullptr ? env->GetArrayLength(array) : 0};
-  RunCallbackLoop(pluginCallback != nullptr ? DeliverToJava : nullptr, &target);
+  CurrentBackend().runCallbackLoop(pluginCallback != nullptr ? DeliverToJava : nullptr, &target);
 }
 
-void StopCallbackThread() { RequestCallbackLoopStop(); }
+void StopCallbackThread() { CurrentBackend().requestCallbackLoopStop(); }

@@ -2,14 +2,13 @@
 // their QuorvanePlugin twins, so both classes share all of the bridge's state.
 #include <jni.h>
 
-#include "controller/init_shutdown.h"
+#include "backend/backend.h"
+#include "controller/version_report.h"
 #include "diag/debug_trace.h"
 #include "jni/byte_array_elements.h"
 #include "jni/callback_thread.h"
-#include "packet/command_packet.h"
 #include "jni/java_text.h"
 #include "jni/settings_jni.h"
-#include "controller/version_report.h"
 #include "plugins_QuorvaneIRPlugin.h"
 #include "plugins_QuorvanePlugin.h"
 
@@ -17,16 +16,16 @@ JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneInit(JNIEnv* env,
   // Settings are read here, once per initialisation, on the calling thread.
   SettingValues settings;
   ReadBridgeSettings(env, settings);
-  return QuorvaneInit() ? JNI_TRUE : JNI_FALSE;
+  return CurrentBackend().init() ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneExit(JNIEnv*, jobject) {
-  return QuorvaneExit() ? JNI_TRUE : JNI_FALSE;
+  return CurrentBackend().exit() ? JNI_TRUE : JNI_FALSE;
 }
 
-// Returns false for a packet that breaks a limit: it reaches no library and
-// the Java array is left exactly as it was, so the caller can tell a refusal
-// from a success.
+// Returns false for a packet that breaks a limit, or that could not be run:
+// it reaches no library and the Java array is left exactly as it was, so the
+// caller can tell a refusal from a success.
 JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_processNativeCommand(JNIEnv* env, jobject, jbyteArray packet) {
   if (packet == nullptr) {
     DebugTrace("Refused command packet: the array is null.\n");
@@ -36,12 +35,7 @@ JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_processNativeCommand(JNIE
   ByteArrayElements elements(env, packet);
   if (!elements) return JNI_FALSE;  // the VM's exception is pending
 
-  char refusal[kTraceTextBufferSize];
-  if (CheckPacketLimits(elements.bytes(), static_cast<size_t>(length), refusal, sizeof refusal) != 0) {
-    DebugTrace(refusal);
-    return JNI_FALSE;  // released unchanged
-  }
-  RunCommandPacket(elements.bytes());
+  if (!CurrentBackend().runPacket(elements.bytes(), static_cast<size_t>(length))) return JNI_FALSE;  // released unchanged
   elements.Commit();
   return JNI_TRUE;
 }
@@ -51,7 +45,7 @@ JNIEXPORT jstring JNICALL Java_plugins_QuorvanePlugin_getVersion(JNIEnv* env, jc
   // across the library calls would let a getVersion inside pluginCallback
   // wait for a thread whose library waits for that same delivery.
   char versionText[kVersionTextSize];
-  BuildVersionReport(versionText);
+  CurrentBackend().buildVersionReport(versionText);
   // The libraries' bytes as characters of their own numbers (ISO-8859-1).
   char javaText[2 * kVersionTextSize];
   Latin1ToModifiedUtf8(versionText, javaText, sizeof javaText);

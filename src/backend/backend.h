@@ -1,0 +1,30 @@
+// Where the bridge's work is done: in this process (the controller libraries
+// loaded into the JVM) or in a host process of the bridge's own. The JNI
+// exports call the current backend; each backend keeps the native methods'
+// results, trace lines and console lines byte for byte. JNI-free.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "events/aen_handover.h"
+#include "settings/settings.h"
+
+struct Backend {
+  bool (*init)();
+  bool (*exit)();
+  // Checks the packet's limits and runs it. False when it was refused, or
+  // could not be run: the packet is then left exactly as it was.
+  bool (*runPacket)(uint8_t* packet, size_t length);
+  // Builds the version report into kVersionTextSize bytes.
+  void (*buildVersionReport)(char* versionText);
+  void (*runCallbackLoop)(DeliverEventFn deliver, void* context);
+  void (*requestCallbackLoopStop)();
+};
+
+// The controller libraries in this process: the specified bridge.
+extern const Backend kInProcessBackend;
+
+// The backend the natives use now. In-process until a quorvaneInit chooses
+// otherwise.
+const Backend& CurrentBackend();

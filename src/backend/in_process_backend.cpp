@@ -1,0 +1,26 @@
+#include "backend/backend.h"
+
+#include "controller/init_shutdown.h"
+#include "controller/version_report.h"
+#include "diag/debug_trace.h"
+#include "packet/command_packet.h"
+
+namespace {
+
+bool RunPacketInProcess(uint8_t* packet, size_t length) {
+  char refusal[kTraceTextBufferSize];
+  if (CheckPacketLimits(packet, length, refusal, sizeof refusal) != 0) {
+    DebugTrace(refusal);
+    return false;
+  }
+  RunCommandPacket(packet);
+  return true;
+}
+
+}  // namespace
+
+const Backend kInProcessBackend = {
+    QuorvaneInit, QuorvaneExit, RunPacketInProcess, BuildVersionReport, RunCallbackLoop, RequestCallbackLoopStop,
+};
+
+const Backend& CurrentBackend() { return kInProcessBackend; }
