@@ -53,7 +53,8 @@ uint64_t ConsoleQueue::Drain(std::chrono::milliseconds bound) {
   if (!lock_.try_lock_until(deadline)) return 0;
   for (;;) {
     HandOn();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a wait of the truncated time would end before the bound.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (used_ == 0 || left <= 0) break;
     // Other threads may go on printing meanwhile.
     lock_.unlock();

@@ -104,7 +104,7 @@ bool WaitStandardOutputWritable(int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd watched{output.fd, POLLOUT, 0};
     const int ready = ::poll(&watched, 1, left > 0 ? static_cast<int>(left) : 0);
     if (ready > 0) return true;  // POLLERR or POLLHUP too: the next write fails and loses its bytes

@@ -95,8 +95,9 @@ SRWLOCK appendLock = SRWLOCK_INIT;
 // are gone, and a lock one of them held will never be released.
 bool ProcessIsEnding() {
   using Query = BOOLEAN(NTAPI*)();
-  static const Query query =
-      reinterpret_cast<Query>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress"));
+  // Through void*: FARPROC's own type would draw -Wcast-function-type.
+  static const Query query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress")));
   return query != nullptr && query() != FALSE;
 }
 

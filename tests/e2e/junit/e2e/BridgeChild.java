@@ -1,9 +1,12 @@
 package e2e;
 
 import java.io.IOException;
+import java.io.InputStream;
+import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.HashMap;
@@ -31,6 +34,7 @@ public final class BridgeChild {
     private Path java = BuildPaths.JAVA;
     private String libraryPath = BuildPaths.BRIDGE_DIR.toString();
     private final List<String> jvmOptions = new ArrayList<>();
+    private boolean stdoutPipe;
 
     private BridgeChild(Path dir) {
         this.dir = dir;
@@ -98,6 +102,15 @@ public final class BridgeChild {
         return this;
     }
 
+    /**
+     * Standard output a pipe that nobody reads until the test calls
+     * {@link Running#drainStdout()}, instead of a file.
+     */
+    public BridgeChild stdoutPipe() {
+        stdoutPipe = true;
+        return this;
+    }
+
     /** Runs the child to its end; a child that outlives the time limit fails the test. */
     public ChildResult run() throws IOException, InterruptedException {
         Running running = start();
@@ -131,7 +144,8 @@ public final class BridgeChild {
         command.addAll(steps);
         ProcessBuilder builder = new ProcessBuilder(command)
                 .directory(cwd.toFile())
-                .redirectOutput(dir.resolve("stdout.bin").toFile())
+                .redirectOutput(stdoutPipe ? ProcessBuilder.Redirect.PIPE
+                        : ProcessBuilder.Redirect.to(dir.resolve("stdout.bin").toFile()))
                 .redirectError(dir.resolve("stderr.txt").toFile());
         builder.environment().put("LD_LIBRARY_PATH", libs.toString());
         builder.environment().put("QUORVANE_SIM_SCENARIO", scenarioFile().toString());
@@ -189,6 +203,8 @@ public final class BridgeChild {
         private final Path dir;
         private final Process process;
 
+        private Thread drain;
+
         Running(Path dir, Process process) {
             this.dir = dir;
             this.process = process;
@@ -204,6 +220,23 @@ public final class BridgeChild {
                 }
                 Thread.sleep(20);
             }
+        }
+
+        /**
+         * Starts reading the child's standard output pipe ({@link BridgeChild#stdoutPipe()})
+         * into stdout.bin, where {@link #finish()} finds it, up to its end.
+         */
+        public void drainStdout() {
+            Thread reader = new Thread(() -> {
+                try (InputStream in = process.getInputStream()) {
+                    Files.copy(in, dir.resolve("stdout.bin"), StandardCopyOption.REPLACE_EXISTING);
+                } catch (IOException e) {
+                    throw new UncheckedIOException(e);
+                }
+            }, "stdout drain");
+            reader.setDaemon(true);
+            reader.start();
+            drain = reader;
         }
 
         /** Ends the driver's park step (stdin reaches its end). */
@@ -222,6 +255,12 @@ public final class BridgeChild {
                 process.destroyForcibly().waitFor();
                 throw new AssertionError("child still running after " + TIMEOUT_SECONDS
                         + " s, killed; files in " + dir);
+            }
+            if (drain != null) {
+                drain.join(TimeUnit.SECONDS.toMillis(TIMEOUT_SECONDS));
+                if (drain.isAlive()) {
+                    throw new AssertionError("the child's standard output never ended; files in " + dir);
+                }
             }
             return ChildResult.collect(dir, process.exitValue());
         }

@@ -38,6 +38,8 @@ import plugins.QuorvanePlugin;
  *   available                   whether the bridge loaded, and the loader's explanation
  *   await=PREFIX                wait until a result line starts with PREFIX
  *   sleep=MS, park              park: hold until stdin ends
+ *   repeat=COUNT:STEP           STEP COUNT times, one result line for all: "done COUNT"
+ *   system-exit=CODE            System.exit(CODE), with no result line
  */
 public final class BridgeDriver {
     private static final HexFormat HEX = HexFormat.of();
@@ -149,6 +151,17 @@ public final class BridgeDriver {
                 return "ok";
             case "park":
                 return park();
+            case "repeat": {
+                String[] countAndStep = argument(step).split(":", 2);
+                int count = Integer.parseInt(countAndStep[0]);
+                for (int i = 0; i < count; i++) {
+                    execute(countAndStep[1]);
+                }
+                return "done " + count;
+            }
+            case "system-exit":
+                System.exit(Integer.parseInt(argument(step)));
+                return "still running";
             default:
                 throw new IllegalArgumentException("unknown step");
         }
