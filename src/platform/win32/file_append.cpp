@@ -183,15 +183,16 @@ TokenOwners tokenOwners;
 bool OwnedByThisUser(HANDLE object) {
   ::InitOnceExecuteOnce(&tokenOwnersOnce, AskTokenOwners, &tokenOwners, nullptr);
   if (!tokenOwners.known) return false;
+  // The owner alone: a header and one SID, asked into a buffer of ours.
+  alignas(8) unsigned char descriptor[sizeof(SECURITY_DESCRIPTOR) + SECURITY_MAX_SID_SIZE];
+  DWORD needed = 0;
   PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &descriptor) != ERROR_SUCCESS) {
+  BOOL defaulted = FALSE;
+  if (!::GetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, descriptor, sizeof descriptor, &needed) ||
+      !::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || owner == nullptr) {
     return false;
   }
-  const bool ours = ::EqualSid(owner, tokenOwners.user) || ::EqualSid(owner, tokenOwners.owner);
-  ::LocalFree(descriptor);
-  return ours;
+  return ::EqualSid(owner, tokenOwners.user) || ::EqualSid(owner, tokenOwners.owner);
 }
 
 // `fileName` is a reparse point: opened through it when it is ours and leads
