@@ -44,8 +44,9 @@ alignas(ConsoleQueue) unsigned char queueStorage[sizeof(ConsoleQueue)];
 
 ConsoleQueue& TheQueue() {
   static ConsoleQueue* const queue = [] {
-    ConsoleQueue* made = new (queueStorage) ConsoleQueue(ConsoleSink{
-        platform::WriteStandardOutputNow, platform::WaitStandardOutputWritable, platform::StandardOutputPacing()});
+    ConsoleQueue* made = new (queueStorage)
+        ConsoleQueue(ConsoleSink{platform::WriteStandardOutputNow, platform::WaitStandardOutputWritable,
+                                 platform::FlushStandardOutput, platform::StandardOutputPacing()});
     // Runs at exit() on Linux (the JVM's System.exit and its normal end
     // both come there), and when the bridge is detached from the process on
     // Windows.

@@ -70,5 +70,7 @@ uint64_t ConsoleQueue::Drain(std::chrono::milliseconds bound) {
   front_ = 0;
   used_ = 0;
   lock_.unlock();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  sink_.flush(left > 0 ? static_cast<int>(left) : 0);
   return lost;
 }

@@ -20,6 +20,7 @@
 struct ConsoleSink {
   size_t (*writeNow)(const char* bytes, size_t length);
   bool (*waitWritable)(int timeoutMs);
+  bool (*flush)(int timeoutMs);  // at the end: what it holds on the way written
   platform::OutputPacing pacing;
 };
 
@@ -41,10 +42,10 @@ class ConsoleQueue {
   // after dropping some, else 0.
   uint64_t Put(const char* text, size_t length, bool flush);
 
-  // At the process's end: hands on everything, waiting for the output at
-  // most `bound`, and empties the queue. Returns the bytes that never went
-  // out and were not reported yet (dropped ones, and those still queued at
-  // the bound).
+  // At the process's end: hands on everything and has the output write
+  // what it holds, waiting for it at most `bound` in all, and empties the
+  // queue. Returns the bytes that never went out and were not reported yet
+  // (dropped ones, and those still queued at the bound).
   uint64_t Drain(std::chrono::milliseconds bound);
 
  private:

@@ -31,4 +31,9 @@ size_t WriteStandardOutputNow(const char* bytes, size_t length);
 // milliseconds; false when it still cannot, or can never be waited for.
 bool WaitStandardOutputWritable(int timeoutMs);
 
+// At the process's end: waits, at most `timeoutMs`, until what was taken has
+// been written where it is held on the way (Windows: the writer thread's
+// ring); false when some of it is still held.
+bool FlushStandardOutput(int timeoutMs);
+
 }  // namespace platform

@@ -27,6 +27,7 @@ struct StandIn {
   // Whether waitWritable finds room: the test's "reader came", else the
   // wait runs out its time.
   bool readerComes = false;
+  int flushes = 0;  // the end's flushes of what the output holds
 };
 StandIn standIn;
 
@@ -50,9 +51,14 @@ bool WaitWritable(int timeoutMs) {
   return false;
 }
 
+bool Flush(int) {
+  ++standIn.flushes;
+  return true;
+}
+
 std::unique_ptr<ConsoleQueue> MakeQueue(OutputPacing pacing) {
   standIn = StandIn{};
-  return std::make_unique<ConsoleQueue>(ConsoleSink{WriteNow, WaitWritable, pacing});
+  return std::make_unique<ConsoleQueue>(ConsoleSink{WriteNow, WaitWritable, Flush, pacing});
 }
 
 TEST(ConsoleQueue, HandsOnAsTheCLibraryPacesItsOutput) {
@@ -134,6 +140,7 @@ TEST(ConsoleQueue, TheEndHandsOnWhatItCanWithinItsBound) {
     standIn.readerComes = true;
     EXPECT_EQ(queue->Drain(std::chrono::milliseconds(2000)), 0u);
     EXPECT_EQ(standIn.taken, print);
+    EXPECT_EQ(standIn.flushes, 1) << "what the output holds on the way must be written too";
   }
   {
     SCOPED_TRACE("nobody ever reads");

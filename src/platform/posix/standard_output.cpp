@@ -112,4 +112,7 @@ bool WaitStandardOutputWritable(int timeoutMs) {
   }
 }
 
+// Nothing is held on the way: what was taken has been written.
+bool FlushStandardOutput(int) { return true; }
+
 }  // namespace platform

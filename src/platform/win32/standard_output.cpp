@@ -216,4 +216,23 @@ bool WaitStandardOutputWritable(int timeoutMs) {
   return ready;
 }
 
+bool FlushStandardOutput(int timeoutMs) {
+  if (WriterIsGone()) {
+    WriteAtProcessEnd("", 0);
+    return output.used == 0;
+  }
+  ::AcquireSRWLockExclusive(&output.lock);
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  while (output.used > 0) {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline ||
+        !::SleepConditionVariableSRW(&output.changed, &output.lock, static_cast<DWORD>(deadline - now), 0)) {
+      break;
+    }
+  }
+  const bool written = output.used == 0;
+  ::ReleaseSRWLockExclusive(&output.lock);
+  return written;
+}
+
 }  // namespace platform
