@@ -7,6 +7,8 @@
 
 namespace {
 
+bool InitInProcess(const SettingValues&) { return QuorvaneInit(); }
+
 bool RunPacketInProcess(uint8_t* packet, size_t length) {
   char refusal[kTraceTextBufferSize];
   if (CheckPacketLimits(packet, length, refusal, sizeof refusal) != 0) {
@@ -20,7 +22,6 @@ bool RunPacketInProcess(uint8_t* packet, size_t length) {
 }  // namespace
 
 const Backend kInProcessBackend = {
-    QuorvaneInit, QuorvaneExit, RunPacketInProcess, BuildVersionReport, RunCallbackLoop, RequestCallbackLoopStop,
+    InitInProcess,      QuorvaneExit,           RunPacketInProcess,    BuildVersionReport,
+    RunCallbackLoop,    RequestCallbackLoopStop, IsCallbackLoopRunning,
 };
-
-const Backend& CurrentBackend() { return kInProcessBackend; }

@@ -16,7 +16,7 @@ JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneInit(JNIEnv* env,
   // Settings are read here, once per initialisation, on the calling thread.
   SettingValues settings;
   ReadBridgeSettings(env, settings);
-  return CurrentBackend().init() ? JNI_TRUE : JNI_FALSE;
+  return BackendForInit(settings).init(settings) ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneExit(JNIEnv*, jobject) {
