@@ -228,6 +228,8 @@ void Monitor(std::shared_ptr<HostLink> link, platform::ControlChannelPair pair, 
   const bool started =
       platform::StartHostProcess(executable.c_str(), pair.hostEnds, pair.hostEndCount, &link->process, problem);
   for (size_t i = 0; i < pair.hostEndCount; ++i) platform::CloseOsHandle(pair.hostEnds[i]);
+  // Where the handles of new lanes are duplicated to (Windows).
+  link->control.peerProcess = link->process.process;
   if (!started) {
     std::lock_guard<std::mutex> lock(link->endGuard);
     std::memcpy(link->problem, problem, sizeof problem);
