@@ -1,5 +1,6 @@
 #include "backend/backend.h"
 
+#include "channel/bridge_end.h"
 #include "controller/init_shutdown.h"
 #include "controller/version_report.h"
 #include "diag/debug_trace.h"
@@ -19,9 +20,14 @@ bool RunPacketInProcess(uint8_t* packet, size_t length) {
   return true;
 }
 
+void StopInProcess() {
+  RequestCallbackLoopStop();
+  channel::ReleaseParkedHostLoop();
+}
+
 }  // namespace
 
 const Backend kInProcessBackend = {
-    InitInProcess,      QuorvaneExit,           RunPacketInProcess,    BuildVersionReport,
-    RunCallbackLoop,    RequestCallbackLoopStop, IsCallbackLoopRunning,
+    InitInProcess,   QuorvaneExit,  RunPacketInProcess,    BuildVersionReport,
+    RunCallbackLoop, StopInProcess, IsCallbackLoopRunning,
 };

@@ -7,6 +7,10 @@
 // can touch it, however long a listener keeps the loop's lane.
 //
 // Threads and their states:
+//   pump     one per link: copies what the host prints (its standard output
+//            is a pipe to us) into the JVM's console, so the host's lines
+//            take the JVM's way to standard output; at the JVM's exit the
+//            rest is copied before standard output is flushed.
 //   monitor  one per link, started with it; it starts the host (the thread
 //            that starts a child must live as long as the child, see
 //            platform/host_process.h), reads the host's control messages,
@@ -23,12 +27,14 @@
 // Shared variables:
 //   currentLink            guarded by linkGuard; linkActive mirrors it (atomic)
 //                          for the natives' choice of backend.
-//   HostLink::lanes, freeLanes, nextLaneId, sends on control
+//   HostLink::lanes, freeLanes, nextLaneId, callsInFlight, sends on control
 //                          guarded by HostLink::guard.
 //   HostLink::cause        written by the monitor before `gone` is set
 //                          (release), read after `gone` is seen (acquire).
 //   HostLink::gone, ending, lastCommand   atomics.
 //   HostLink::greeted, ended, problem     guarded by HostLink::endGuard.
+//   HostLink::consoleRead  read under HostLink::consoleGuard (one copier at a
+//                          time keeps the host's bytes in order).
 //   loopThread, stopCount  atomic / guarded by parkGuard.
 #include "channel/bridge_end.h"
 
@@ -36,6 +42,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -46,9 +53,11 @@
 #include "channel/settings_wire.h"
 #include "common/little_endian.h"
 #include "controller/version_report.h"
+#include "diag/console.h"
 #include "diag/debug_trace.h"
 #include "events/aen_record.h"
 #include "packet/command_packet.h"
+#include "platform/console_pipe.h"
 #include "platform/control_channel.h"
 #include "platform/current_thread.h"
 #include "platform/host_process.h"
@@ -79,6 +88,10 @@ struct HostLink {
   std::vector<Lane*> lanes;
   std::vector<Lane*> freeLanes;
   uint32_t nextLaneId = 1;
+  // Calls that hold a lane, the loop's aside; the host is ended only once
+  // they have their replies (they come at once after the exit commands).
+  int callsInFlight = 0;
+  std::condition_variable callsLeft;
 
   char cause[kCauseSize] = {};
   std::atomic<bool> gone{false};
@@ -91,6 +104,9 @@ struct HostLink {
   bool ended = false;
   char problem[platform::kHostProblemSize] = {};
 
+  std::mutex consoleGuard;
+  platform::OsHandle consoleRead = platform::kNoOsHandle;
+
   HostLink() = default;
   HostLink(const HostLink&) = delete;
   HostLink& operator=(const HostLink&) = delete;
@@ -102,6 +118,7 @@ struct HostLink {
       delete lane;
     }
     platform::CloseControlChannel(&control);
+    platform::CloseOsHandle(consoleRead);
     platform::ReleaseHostProcess(&process);
   }
 };
@@ -190,6 +207,38 @@ void TraceNotRun(const char* call, const HostLink& link) {
   DebugTrace(text);
 }
 
+// ---- the host's console ---------------------------------------------------
+
+// Copies what the host has printed so far; false at the pipe's end.
+bool CopyHostConsole(HostLink& link) {
+  std::lock_guard<std::mutex> lock(link.consoleGuard);
+  for (;;) {
+    char bytes[16384];
+    const long count = platform::ReadConsoleBytes(link.consoleRead, bytes, sizeof bytes);
+    if (count < 0) return false;
+    if (count == 0) return true;
+    ConsoleWriteBytes(bytes, static_cast<size_t>(count));
+    // Less than asked for: the pipe is empty now, no need to ask again.
+    if (static_cast<size_t>(count) < sizeof bytes) return true;
+  }
+}
+
+void PumpHostConsole(std::shared_ptr<HostLink> link) {
+  while (platform::AwaitConsoleBytes(link->consoleRead) && CopyHostConsole(*link)) {
+  }
+}
+
+// At the JVM's exit, before standard output is flushed: the host's last
+// lines join the JVM's.
+void CopyHostConsoleAtExit() {
+  std::shared_ptr<HostLink> link;
+  {
+    std::lock_guard<std::mutex> lock(linkGuard);
+    link = currentLink;
+  }
+  if (link != nullptr) CopyHostConsole(*link);
+}
+
 // ---- the monitor and the start -------------------------------------------
 
 void MarkEveryLaneGone(HostLink& link) {
@@ -223,11 +272,14 @@ bool AcceptHello(HostLink& link, const uint8_t* message, size_t size) {
   return true;
 }
 
-void Monitor(std::shared_ptr<HostLink> link, platform::ControlChannelPair pair, std::string executable) {
+void Monitor(std::shared_ptr<HostLink> link, platform::ControlChannelPair pair, platform::OsHandle consoleWrite,
+             std::string executable) {
   char problem[platform::kHostProblemSize];
-  const bool started =
-      platform::StartHostProcess(executable.c_str(), pair.hostEnds, pair.hostEndCount, &link->process, problem);
+  const bool started = platform::StartHostProcess(executable.c_str(), pair.hostEnds, pair.hostEndCount, consoleWrite,
+                                                  &link->process, problem);
   for (size_t i = 0; i < pair.hostEndCount; ++i) platform::CloseOsHandle(pair.hostEnds[i]);
+  platform::CloseOsHandle(consoleWrite);
+  if (started) std::thread(PumpHostConsole, link).detach();
   // Where the handles of new lanes are duplicated to (Windows).
   link->control.peerProcess = link->process.process;
   if (!started) {
@@ -298,7 +350,16 @@ std::shared_ptr<HostLink> StartLink(char* problem) {
     return nullptr;
   }
   link->control = pair.bridge;
-  std::thread(Monitor, link, pair, executable).detach();
+  platform::OsHandle consoleWrite = platform::kNoOsHandle;
+  if (!platform::CreateConsolePipe(&link->consoleRead, &consoleWrite, &error)) {
+    BoundedText<platform::kHostProblemSize> text;
+    text.Text("no pipe for the host's console could be made (error ").Unsigned(error).Text(")");
+    std::memcpy(problem, text.c_str(), text.size() + 1);
+    return nullptr;
+  }
+  static std::once_flag atExit;
+  std::call_once(atExit, [] { std::atexit(CopyHostConsoleAtExit); });
+  std::thread(Monitor, link, pair, consoleWrite, executable).detach();
 
   std::unique_lock<std::mutex> lock(link->endGuard);
   const bool answered = link->changed.wait_for(lock, std::chrono::milliseconds(kHostStartBoundMs),
@@ -320,9 +381,23 @@ std::shared_ptr<HostLink> StartLink(char* problem) {
   return nullptr;
 }
 
-// Ends the link's host: asks it to end, then ends it when it does not.
+// Ends the link's host: new calls go to this process (where no library is
+// loaded), the calls in flight get their replies, then the host is asked to
+// end, and ended when it does not.
 void EndLink(const std::shared_ptr<HostLink>& link) {
   link->ending.store(true);
+  {
+    std::lock_guard<std::mutex> lock(linkGuard);
+    if (currentLink == link) {
+      currentLink.reset();
+      linkActive.store(false);
+    }
+  }
+  {
+    std::unique_lock<std::mutex> lock(link->guard);
+    link->callsLeft.wait_for(lock, std::chrono::milliseconds(kHostEndBoundMs),
+                             [&] { return link->callsInFlight == 0 || link->gone.load(); });
+  }
   if (!link->gone.load()) {
     uint8_t quit[control::kQuitSize] = {};
     StoreU32(quit + control::kKind, control::kQuit);
@@ -333,14 +408,16 @@ void EndLink(const std::shared_ptr<HostLink>& link) {
     platform::KillHostProcess(link->process);
     AwaitEnded(*link, kHostEndBoundMs + kReapBoundMs);
   }
-  std::lock_guard<std::mutex> lock(linkGuard);
-  if (currentLink == link) {
-    currentLink.reset();
-    linkActive.store(false);
-  }
 }
 
 // ---- lanes ---------------------------------------------------------------
+
+enum class LaneUse { kCall, kLoop };
+
+// With link.guard held.
+void LeaveCall(HostLink& link, LaneUse use) {
+  if (use == LaneUse::kCall && --link.callsInFlight == 0) link.callsLeft.notify_all();
+}
 
 void DropLane(HostLink& link, Lane* lane) {
   link.lanes.erase(std::remove(link.lanes.begin(), link.lanes.end(), lane), link.lanes.end());
@@ -351,10 +428,11 @@ void DropLane(HostLink& link, Lane* lane) {
 }
 
 // A lane with room for `payload` bytes, for the caller alone; null when the
-// host is gone or the lane could not be made.
-Lane* TakeLane(HostLink& link, size_t payload) {
+// host is gone or being ended, or the lane could not be made.
+Lane* TakeLane(HostLink& link, size_t payload, LaneUse use) {
   std::lock_guard<std::mutex> lock(link.guard);
-  if (link.gone.load()) return nullptr;
+  if (link.gone.load() || link.ending.load()) return nullptr;
+  if (use == LaneUse::kCall) ++link.callsInFlight;
   for (auto it = link.freeLanes.begin(); it != link.freeLanes.end(); ++it) {
     if ((*it)->capacity() >= payload) {
       Lane* lane = *it;
@@ -363,7 +441,10 @@ Lane* TakeLane(HostLink& link, size_t payload) {
     }
   }
   const uint64_t wanted = lane::kHeaderSize + static_cast<uint64_t>(payload);
-  if (wanted > UINT32_MAX) return nullptr;
+  if (wanted > UINT32_MAX) {
+    LeaveCall(link, use);
+    return nullptr;
+  }
   const uint32_t size = wanted <= lane::kDefaultSize ? lane::kDefaultSize
                                                     : static_cast<uint32_t>((wanted + 4095) & ~uint64_t{4095});
   auto* lane = new Lane;
@@ -376,6 +457,7 @@ Lane* TakeLane(HostLink& link, size_t payload) {
     platform::CloseOsHandle(region);
     platform::UnmapSharedRegion(&lane->region);
     delete lane;
+    LeaveCall(link, use);
     return nullptr;
   }
   platform::OsHandle handles[3] = {region};
@@ -393,13 +475,15 @@ Lane* TakeLane(HostLink& link, size_t payload) {
   link.lanes.push_back(lane);
   if (!sent) {
     DropLane(link, lane);
+    LeaveCall(link, use);
     return nullptr;
   }
   return lane;
 }
 
-void PutLaneBack(HostLink& link, Lane* lane) {
+void PutLaneBack(HostLink& link, Lane* lane, LaneUse use) {
   std::lock_guard<std::mutex> lock(link.guard);
+  LeaveCall(link, use);
   if (lane->capacity() + lane::kHeaderSize > kKeptLaneMax && !link.gone.load()) {
     PostRequest(*lane, RequestKind::kRetire, 0, 0);
     DropLane(link, lane);
@@ -408,34 +492,47 @@ void PutLaneBack(HostLink& link, Lane* lane) {
   link.freeLanes.push_back(lane);
 }
 
-void ForgetLane(HostLink& link, Lane* lane) {
+void ForgetLane(HostLink& link, Lane* lane, LaneUse use) {
   std::lock_guard<std::mutex> lock(link.guard);
+  LeaveCall(link, use);
   DropLane(link, lane);
 }
 
-// One request and its reply.
+// One request and its reply. The host prints before it replies, so what
+// it printed for the request is copied here, before the call returns to
+// Java: the lines of one call keep their order with the JVM's own.
 Await Exchange(HostLink& link, Lane& lane, RequestKind kind, uint32_t flags, uint32_t length, uint32_t timeoutMs,
                uint32_t command) {
   if (command != 0) link.lastCommand.store(command);
   PostRequest(lane, kind, flags, length);
-  return AwaitReply(lane, timeoutMs);
+  const Await outcome = AwaitReply(lane, timeoutMs);
+  CopyHostConsole(link);
+  return outcome;
 }
 
 // A lane-bound call: takes a lane, and gives it back unless the host died
 // under it (then the link's end frees it).
 class LaneCall {
  public:
-  LaneCall(std::shared_ptr<HostLink> link, size_t payload) : link_(std::move(link)) {
-    if (link_ != nullptr) lane_ = TakeLane(*link_, payload);
+  LaneCall(std::shared_ptr<HostLink> link, size_t payload, LaneUse use = LaneUse::kCall)
+      : link_(std::move(link)), use_(use) {
+    if (link_ != nullptr) lane_ = TakeLane(*link_, payload, use_);
   }
   ~LaneCall() {
     if (lane_ == nullptr) return;
     if (refused_) {
-      ForgetLane(*link_, lane_);
-    } else if (!link_->gone.load()) {
-      PutLaneBack(*link_, lane_);
+      ForgetLane(*link_, lane_, use_);
+    } else if (link_->gone.load()) {
+      // The lane stays the dead link's, which frees it at its end.
+      std::lock_guard<std::mutex> lock(link_->guard);
+      LeaveCall(*link_, use_);
+    } else {
+      PutLaneBack(*link_, lane_, use_);
     }
   }
+  // The link is being ended by quorvaneExit: the call goes where no library
+  // is loaded, as it would a moment later.
+  bool LinkEnding() const { return lane_ == nullptr && link_ != nullptr && link_->ending.load(); }
   LaneCall(const LaneCall&) = delete;
   LaneCall& operator=(const LaneCall&) = delete;
 
@@ -453,6 +550,7 @@ class LaneCall {
 
  private:
   std::shared_ptr<HostLink> link_;
+  LaneUse use_;
   Lane* lane_ = nullptr;
   bool refused_ = false;
 };
@@ -535,8 +633,11 @@ bool HostRunPacket(uint8_t* packet, size_t length) {
     return false;
   }
   std::shared_ptr<HostLink> link = CurrentLink();
-  if (link == nullptr) return false;
   LaneCall call(link, length);
+  if (link == nullptr || call.LinkEnding()) {
+    RunCommandPacket(packet);
+    return true;
+  }
   if (!call) {
     if (link->gone.load()) {
       TraceNotRun("processNativeCommand", *link);
@@ -570,8 +671,11 @@ bool HostRunPacket(uint8_t* packet, size_t length) {
 void HostBuildVersionReport(char* versionText) {
   versionText[0] = '\0';
   std::shared_ptr<HostLink> link = CurrentLink();
-  if (link == nullptr) return;
   LaneCall call(link, kVersionTextSize);
+  if (link == nullptr || call.LinkEnding()) {
+    BuildVersionReport(versionText);
+    return;
+  }
   if (!call || call.Run(RequestKind::kVersion, FlagsOfCaller(), 0, platform::kWaitForever,
                         PackCommand(RequestKind::kVersion, 0, 0)) != Await::kReplied) {
     TraceNotRun("getVersion", *link);
@@ -585,7 +689,11 @@ void HostBuildVersionReport(char* versionText) {
 
 void HostRunCallbackLoop(DeliverEventFn deliver, void* context) {
   std::shared_ptr<HostLink> link = CurrentLink();
-  if (link == nullptr) return;
+  if (link == nullptr) {
+    // quorvaneExit ended the host meanwhile: as a loop in this process.
+    RunCallbackLoop(deliver, context);
+    return;
+  }
   uint64_t stopsBefore;
   {
     std::lock_guard<std::mutex> lock(parkGuard);
@@ -593,7 +701,7 @@ void HostRunCallbackLoop(DeliverEventFn deliver, void* context) {
   }
   bool gone = false;
   {
-    LaneCall call(link, aen_record::kSize);
+    LaneCall call(link, aen_record::kSize, LaneUse::kLoop);
     if (!call) {
       TraceNotRun("startCallbackThread", *link);
       return;
@@ -619,14 +727,21 @@ void HostRunCallbackLoop(DeliverEventFn deliver, void* context) {
   loopThread.store(0);
 }
 
-void HostRequestCallbackLoopStop() {
+void ReleaseParkedHostLoop() {
   {
     std::lock_guard<std::mutex> lock(parkGuard);
     ++stopCount;
   }
   parkChanged.notify_all();
+}
+
+void HostRequestCallbackLoopStop() {
+  ReleaseParkedHostLoop();
   std::shared_ptr<HostLink> link = CurrentLink();
-  if (link == nullptr) return;
+  if (link == nullptr) {
+    RequestCallbackLoopStop();
+    return;
+  }
   LaneCall call(link, 0);
   if (call) {
     call.Run(RequestKind::kLoopStop, FlagsOfCaller(), 0, platform::kWaitForever,
@@ -636,7 +751,7 @@ void HostRequestCallbackLoopStop() {
 
 bool HostCallbackLoopRunning() {
   std::shared_ptr<HostLink> link = CurrentLink();
-  if (link == nullptr) return false;
+  if (link == nullptr) return IsCallbackLoopRunning();
   LaneCall call(link, 0);
   return call && call.Run(RequestKind::kLoopState, 0, 0, platform::kWaitForever, 0) == Await::kReplied &&
          HeaderWord(call.lane(), lane::kResult) != 0;

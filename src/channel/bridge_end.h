@@ -27,6 +27,9 @@ bool HostRunPacket(uint8_t* packet, size_t length);
 void HostBuildVersionReport(char* versionText);
 void HostRunCallbackLoop(DeliverEventFn deliver, void* context);
 void HostRequestCallbackLoopStop();
+// A loop whose host died stays parked until a stop request, also one that
+// comes when no host runs any more.
+void ReleaseParkedHostLoop();
 bool HostCallbackLoopRunning();
 
 // How long quorvaneExit waits for the host's exit commands, and then for the

@@ -11,4 +11,6 @@ void ConsolePrint(const char* format, ...) {
   va_end(args);
 }
 
+void ConsoleWriteBytes(const char* bytes, size_t count) { std::fwrite(bytes, 1, count, stdout); }
+
 void ConsoleStreamLine(const char* text) { std::cout << text << std::endl; }

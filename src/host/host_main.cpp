@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
   }
   if (!platform::TieLifeToParent(parentPid)) return 3;  // the bridge is already gone
   platform::PrepareHostProcess();
+  // Every print reaches the bridge before the reply that follows it: the
+  // host may end with the JVM at any moment after.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   platform::ControlChannel control = platform::HostControlChannel(inherited, inheritedCount);
   // exit(), not a return through main's locals: every thread ends with the
   // process, and the console's last lines are written out.

@@ -33,10 +33,12 @@ struct HostExit {
 // Starts `executable` with exactly the `inherited` handles (at most 4) and
 // nothing else of this process's, in a process group of its own (a Ctrl-C
 // meant for the JVM does not end the host under it). The host finds them
-// with ParseHostArguments. `problem` (kHostProblemSize) says why it failed.
+// with ParseHostArguments. Its standard output is `standardOutput`; its
+// standard input and error are this process's. `problem`
+// (kHostProblemSize) says why it failed.
 constexpr size_t kHostProblemSize = 300;
-bool StartHostProcess(const char* executable, const OsHandle* inherited, size_t inheritedCount, HostProcess* host,
-                      char* problem);
+bool StartHostProcess(const char* executable, const OsHandle* inherited, size_t inheritedCount,
+                      OsHandle standardOutput, HostProcess* host, char* problem);
 // Waits up to `timeoutMs` (kWaitForever: no limit) for the host to end;
 // true when it has ended, with how, and it is then reaped.
 bool WaitForHostExit(HostProcess& host, uint32_t timeoutMs, HostExit* exit);

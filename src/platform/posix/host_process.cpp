@@ -66,8 +66,8 @@ int64_t NowMs() {
 
 }  // namespace
 
-bool StartHostProcess(const char* executable, const OsHandle* inherited, size_t inheritedCount, HostProcess* host,
-                      char* problem) {
+bool StartHostProcess(const char* executable, const OsHandle* inherited, size_t inheritedCount,
+                      OsHandle standardOutput, HostProcess* host, char* problem) {
   problem[0] = '\0';
   if (inheritedCount > kMaxInherited) return false;
   // Moved out of the way first, so that no handle already sits on the
@@ -93,6 +93,10 @@ bool StartHostProcess(const char* executable, const OsHandle* inherited, size_t 
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawnattr_init(&attributes);
+  // Standard output first, while its number still holds it.
+  if (standardOutput != kNoOsHandle) {
+    ::posix_spawn_file_actions_adddup2(&actions, static_cast<int>(standardOutput), STDOUT_FILENO);
+  }
   for (size_t i = 0; i < movedCount; ++i) {
     ::posix_spawn_file_actions_adddup2(&actions, moved[i], kFirstChildFd + static_cast<int>(i));
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/channel_signal.h"
+#include "platform/console_pipe.h"
 #include "platform/control_channel.h"
 #include "platform/host_process.h"
 #include "platform/shared_region.h"
@@ -27,7 +28,10 @@ ControlChannel HostControlChannel(const OsHandle*, size_t) { return ControlChann
 void CloseControlChannel(ControlChannel*) {}
 bool SendControlMessage(ControlChannel&, const uint8_t*, size_t, const OsHandle*, size_t) { return false; }
 bool ReceiveControlMessage(ControlChannel&, uint8_t*, size_t*, OsHandle*, size_t*) { return false; }
-bool StartHostProcess(const char*, const OsHandle*, size_t, HostProcess*, char* problem) {
+bool CreateConsolePipe(OsHandle*, OsHandle*, uint32_t* error) { *error = 50; return false; }
+bool AwaitConsoleBytes(OsHandle) { return false; }
+long ReadConsoleBytes(OsHandle, char*, size_t) { return -1; }
+bool StartHostProcess(const char*, const OsHandle*, size_t, OsHandle, HostProcess*, char* problem) {
   std::strcpy(problem, "the host process is not available on Windows yet");
   return false;
 }

@@ -126,6 +126,9 @@ public final class BridgeChild {
                 java.toString(), "-Xcheck:jni", "-XX:-UsePerfData",
                 "-Djava.library.path=" + libraryPath,
                 "-De2e.results=" + resultsFile()));
+        if (BuildPaths.ISOLATION != null) {
+            command.add("-Dquorvanejni.isolation=" + BuildPaths.ISOLATION);
+        }
         command.addAll(jvmOptions);
         command.addAll(List.of("-cp", classpath, "e2e.driver.BridgeDriver"));
         command.addAll(steps);

@@ -15,6 +15,12 @@ final class BuildPaths {
     static final String CHILD_CLASSPATH = required("qv.child.classpath");
     /** The driver with plugin classes that lack a usable pluginCallback. */
     static final String CHILD_STUB_CLASSPATH = required("qv.child.stub.classpath");
+    /**
+     * Where the children run the controller libraries: "process" for the bridge's
+     * host process, null (or "none") for the JVM itself. The whole suite runs once
+     * in each mode, with the same expected texts.
+     */
+    static final String ISOLATION = System.getProperty("qv.isolation");
 
     private BuildPaths() {
     }
