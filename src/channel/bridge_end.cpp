@@ -313,14 +313,15 @@ void Monitor(std::shared_ptr<HostLink> link, platform::ControlChannelPair pair, 
     if (!platform::WaitForHostExit(link->process, kReapBoundMs, &exit)) exit = platform::HostExit{false, -1};
   }
   DescribeExit(link->cause, exit);
-  link->gone.store(true, std::memory_order_release);
-  MarkEveryLaneGone(*link);
   bool greeted;
   {
     std::lock_guard<std::mutex> lock(link->endGuard);
     greeted = link->greeted;
   }
+  // The death's line comes before those of the calls it fails.
   if (greeted && !link->ending.load()) TraceDeath(*link);
+  link->gone.store(true, std::memory_order_release);
+  MarkEveryLaneGone(*link);
   std::lock_guard<std::mutex> lock(link->endGuard);
   link->ended = true;
   link->changed.notify_all();

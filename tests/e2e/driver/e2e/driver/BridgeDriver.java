@@ -38,6 +38,10 @@ import plugins.QuorvanePlugin;
  *   available                   whether the bridge loaded, and the loader's explanation
  *   await=PREFIX                wait until a result line starts with PREFIX
  *   sleep=MS, park              park: hold until stdin ends
+ *   host=pid|kill|gone          the bridge's host process: its pid, SIGKILL it, whether
+ *                               none is left
+ *   senders=THREADS|join        threads that send commands until one fails; join
+ *                               waits for them and reports how they ended
  */
 public final class BridgeDriver {
     private static final HexFormat HEX = HexFormat.of();
@@ -48,6 +52,7 @@ public final class BridgeDriver {
     private final CallbackLoop.Behaviour behaviour = new CallbackLoop.Behaviour();
     private final CallbackLoop loop = new CallbackLoop(this::report, behaviour);
     private final SessionSteps session = new SessionSteps(this::report, behaviour);
+    private final HostSteps host = new HostSteps(this::processNativeCommand);
     private String pluginClass = "plain";
     private QuorvanePlugin plain;
     private QuorvaneIRPlugin ir;
@@ -149,6 +154,10 @@ public final class BridgeDriver {
                 return "ok";
             case "park":
                 return park();
+            case "host":
+                return host.run(argument(step));
+            case "senders":
+                return host.senders(argument(step));
             default:
                 throw new IllegalArgumentException("unknown step");
         }
