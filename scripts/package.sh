@@ -131,10 +131,10 @@ check_linux() {
   local chain=("lib/quorvanejni/libquorvanejni.so -> libquorvanejni.so.1"
                "lib/quorvanejni/libquorvanejni.so.1 -> libquorvanejni.so.$version")
   # shellcheck disable=SC2046
-  expect_entries "the .deb" "$out/$(basename "$deb").list" /usr/ $(main_entries) bin/aendump \
+  expect_entries "the .deb" "$out/$(basename "$deb").list" /usr/ $(main_entries) bin/aendump bin/quorvanetrace \
     share/doc/quorvanejni/README.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}"
   # shellcheck disable=SC2046
-  expect_entries "the .tar.gz" "$out/$(basename "$tgz").list" "$top" $(main_entries) bin/aendump \
+  expect_entries "the .tar.gz" "$out/$(basename "$tgz").list" "$top" $(main_entries) bin/aendump bin/quorvanetrace \
     share/doc/quorvanejni/README.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}"
   # shellcheck disable=SC2046
   expect_entries "the simulator's .deb" "$out/$(basename "$sim_deb").list" /usr/ $(sim_entries) \
@@ -204,6 +204,7 @@ check_windows() {
   # shellcheck disable=SC2046
   expect_entries "the .zip" "$out/$(basename "$zip").list" "$top" \
     $(main_entries | sed "s|lib/quorvanejni/libquorvanejni.so.$version|bin/quorvanejni.dll|") bin/aendump.exe \
+    bin/quorvanetrace.exe \
     README.md CONTROLLER-LIBRARIES.txt
   # shellcheck disable=SC2046
   expect_entries "the simulator's .zip" "$out/$(basename "$sim_zip").list" "$top" $(sim_entries) \
@@ -223,7 +224,7 @@ check_windows() {
   export WINEPREFIX=$repo/$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   trap 'wineserver -k 2>/dev/null || true' EXIT
   wine "$build/tests/packaging/file_version_check.exe" "$version" "Z:$package/bin/quorvanejni.dll" \
-    "Z:$package/bin/aendump.exe" || fail "the unzipped files do not carry version $version"
+    "Z:$package/bin/aendump.exe" "Z:$package/bin/quorvanetrace.exe" || fail "the unzipped files do not carry version $version"
 
   # The sample controller library built with MinGW from the unzipped tree
   # (its contract, its toolchain file), in the current folder of the JNI test

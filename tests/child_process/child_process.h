@@ -16,7 +16,8 @@ struct ChildStart {
   std::vector<std::string> arguments;                         // the program's path first
   std::vector<std::pair<std::string, std::string>> variables;  // set (an empty value: removed) on top of ours
   std::string workingDirectory;                               // empty: ours
-  std::string outputFile;                                     // standard output and error; empty: ours
+  std::string outputFile;                                     // standard output; empty: ours
+  std::string errorFile;                                      // standard error (Wine's crash report); empty: ours
 };
 
 struct ChildEnd {

@@ -63,21 +63,26 @@ ChildProcess::ChildProcess(const ChildStart& start) : os_(new Os) {
   std::vector<std::string> variables = ChildEnvironment(start);
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(variables);
-  const int output = start.outputFile.empty()
-                         ? -1
-                         : ::open(start.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const auto openFile = [](const std::string& path) {
+    return path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  };
+  const int output = openFile(start.outputFile);
+  const int error = openFile(start.errorFile);
   os_->pid = ::fork();
   if (os_->pid == 0) {
     // Only async-signal-safe calls from here on. A fault it is meant to
     // show leaves no core file behind.
     const struct rlimit noCore = {0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-    if (output >= 0 && (::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0)) ::_exit(126);
+    if ((output >= 0 && ::dup2(output, STDOUT_FILENO) < 0) || (error >= 0 && ::dup2(error, STDERR_FILENO) < 0)) {
+      ::_exit(126);
+    }
     if (!start.workingDirectory.empty() && ::chdir(start.workingDirectory.c_str()) != 0) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   if (output >= 0) ::close(output);
+  if (error >= 0) ::close(error);
 }
 
 ChildProcess::~ChildProcess() { Kill(); }

@@ -64,21 +64,25 @@ ChildProcess::ChildProcess(const ChildStart& start) : os_(new Os) {
   std::string environment = EnvironmentBlock(start);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  HANDLE output = INVALID_HANDLE_VALUE;
-  if (!start.outputFile.empty()) {
+  // Inheritable handles for the files named, ours for the rest.
+  const auto openFile = [](const std::string& path, DWORD ours) {
+    if (path.empty()) return ::GetStdHandle(ours);
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    output = ::CreateFileA(start.outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  const bool redirected = !start.outputFile.empty() || !start.errorFile.empty();
+  if (redirected) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = output;
+    startup.hStdOutput = openFile(start.outputFile, STD_OUTPUT_HANDLE);
+    startup.hStdError = openFile(start.errorFile, STD_ERROR_HANDLE);
   }
-  os_->started = ::CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, output != INVALID_HANDLE_VALUE, 0,
-                                  &environment[0],
+  os_->started = ::CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, redirected, 0, &environment[0],
                                   start.workingDirectory.empty() ? nullptr : start.workingDirectory.c_str(),
                                   &startup, &os_->info) != 0;
-  if (output != INVALID_HANDLE_VALUE) ::CloseHandle(output);
+  if (!start.outputFile.empty()) ::CloseHandle(startup.hStdOutput);
+  if (!start.errorFile.empty()) ::CloseHandle(startup.hStdError);
 }
 
 ChildProcess::~ChildProcess() {

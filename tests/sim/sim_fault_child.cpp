@@ -23,12 +23,20 @@ namespace {
 
 uint32_t Word(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
 
+#ifdef _WIN32
+// A fault is expected: the process ends with its exception code, and no
+// debugger (Wine's winedbg) is started to report it.
+LONG WINAPI EndWithTheException(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+#endif
+
 QvProcessLibCommandFn LoadEntryPoint(const char* path, const char* name) {
 #ifdef _WIN32
-  // A fault is expected: no error box, no debugger.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  SetUnhandledExceptionFilter(EndWithTheException);
   HMODULE module = LoadLibraryA(path);
-  return module ? reinterpret_cast<QvProcessLibCommandFn>(GetProcAddress(module, name)) : nullptr;
+  // Through the generic function type, which GCC accepts as a cast to any other.
+  return module ? reinterpret_cast<QvProcessLibCommandFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)))
+                : nullptr;
 #else
   void* module = dlopen(path, RTLD_NOW);
   return module ? reinterpret_cast<QvProcessLibCommandFn>(dlsym(module, name)) : nullptr;

@@ -65,6 +65,7 @@ TEST_P(SimFault, IsLoggedThenHappens) {
   start.arguments.insert(start.arguments.end(), c.steps.begin(), c.steps.end());
   start.variables = {{"QUORVANE_SIM_SCENARIO", scratch.Path("fault.scn")}, {"QUORVANE_SIM_LOG", log}};
   start.outputFile = scratch.Path("child.out");
+  start.errorFile = scratch.Path("child.err");  // Wine's crash report goes there
   testchild::ChildProcess child(start);
   ASSERT_TRUE(child.started());
 
@@ -87,7 +88,9 @@ TEST_P(SimFault, IsLoggedThenHappens) {
   if (c.logLineBefore) {
     EXPECT_EQ(lines[lines.size() - 2].rfind(c.logLineBefore, 0), 0u) << lines[lines.size() - 2];
   }
-  EXPECT_EQ(simtest::ReadTextFile(start.outputFile), c.expectedOutput);
+  std::string said = simtest::ReadTextFile(start.outputFile);
+  for (size_t at; (at = said.find("\r\n")) != std::string::npos;) said.erase(at, 1);  // Windows: text mode
+  EXPECT_EQ(said, c.expectedOutput);
 }
 
 INSTANTIATE_TEST_SUITE_P(

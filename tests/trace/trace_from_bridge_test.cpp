@@ -59,8 +59,12 @@ void ProvideLibraries(Libraries libraries, const fs::path& folder, testchild::Ch
 #ifdef _WIN32
   const char* source = libraries == Libraries::kBoth ? QV_SIM_DIR : QV_SIM_NOENTRY_DIR;
   if (libraries != Libraries::kNone) {
-    for (const char* name : {"quorvaneir.dll", "quorvaneir-2.dll"}) fs::copy_file(fs::path(source) / name, folder / name);
+    // Another process in the folder may have them loaded already.
+    for (const char* name : {"quorvaneir.dll", "quorvaneir-2.dll"}) {
+      fs::copy_file(fs::path(source) / name, folder / name, fs::copy_options::skip_existing);
+    }
   }
+  (void)start;
 #else
   (void)folder;
   const fs::path empty = folder / "no-libraries";
@@ -83,6 +87,7 @@ class Maker {
     start.arguments.insert(start.arguments.end(), steps.begin(), steps.end());
     start.workingDirectory = folder_.string();
     start.outputFile = (scratch.path / (name + ".out")).string();
+    start.errorFile = (scratch.path / (name + ".err")).string();
     const fs::path scenarioFile = scratch.path / (name + ".scn");
     WriteBytes(scenarioFile, scenario);
     start.variables = {{"QUORVANE_SIM_SCENARIO", scenarioFile.string()}, {"QUORVANE_SIM_LOG", log_.string()}};
