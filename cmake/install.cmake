@@ -1,7 +1,7 @@
 # Install layout, in components (cmake/packaging.cmake makes packages of them):
 #   bridge       the bridge, the Java API jars and Javadoc, the README and a
 #                note on where the controller libraries go
-#   tools        aendump
+#   tools        aendump and quorvanetrace
 #   development  the controller-library contract: its C header, a CMake
 #                package config (find_package(quorvanejni)) with a toolchain
 #                file for 32-bit builds, and the sample controller library
@@ -11,7 +11,7 @@
 # Linux: the bridge and (optionally) the simulated controller libraries side
 # by side in lib/quorvanejni/, where the bridge's RUNPATH ($ORIGIN) finds real
 # controller libraries installed beside it; the jars in share/java/, the
-# Javadoc in share/doc/quorvanejni/api/; aendump in bin/. Windows: everything
+# Javadoc in share/doc/quorvanejni/api/; the tools in bin/. Windows: everything
 # the JVM loads in bin/, next to each other, as LoadLibraryA's search of the
 # application folder expects, and the two texts at the top.
 include(GNUInstallDirs)

@@ -257,13 +257,12 @@ struct TraceAnalysis::State {
     process.events.erase(found);
   }
 
-  void VersionFailed(ProcessState& process, RunState& run, const Line& line, bool afterFirstReport) {
+  void VersionFailed(RunState& run, const Line& line, bool afterFirstReport) {
     // The first generation is asked first; only a good answer from it goes
     // on to the second.
     const int generation = afterFirstReport || !run.findings.libraries[0].entryFound ? 2 : 1;
     run.findings.libraries[generation - 1].versionFailed = true;
     Note(run, line, std::string("the version query of ") + GenerationName(generation) + " failed");
-    (void)process;
   }
 
   void AddText(ProcessState& process, const Line& line, std::string_view body) {
@@ -355,7 +354,7 @@ struct TraceAnalysis::State {
         if (text.generation == 1) process.afterFirstReport[threadKey] = true;
         break;
       case TextKind::kVersionFailed:
-        VersionFailed(process, run, line, afterFirstReport);
+        VersionFailed(run, line, afterFirstReport);
         break;
       case TextKind::kEventReceived: {
         ++run.findings.eventsReceived;
@@ -372,15 +371,9 @@ struct TraceAnalysis::State {
         Keep(run.findings.undelivered, run.findings.undeliveredCount, Listed{HappeningAt(line), std::string(text.detail)});
         break;
       case TextKind::kPacketRefused:
-        Keep(run.findings.refusals, run.findings.refusalCount,
-             Listed{HappeningAt(line), "Refused command packet: " + std::string(text.detail)});
-        break;
       case TextKind::kLifecycleRefused:
-        Keep(run.findings.refusals, run.findings.refusalCount, Listed{HappeningAt(line), std::string(text.detail)});
-        break;
       case TextKind::kLoopRefused:
-        Keep(run.findings.refusals, run.findings.refusalCount,
-             Listed{HappeningAt(line), "startCallbackThread returned at once: " + std::string(text.detail)});
+        Keep(run.findings.refusals, run.findings.refusalCount, Listed{HappeningAt(line), std::string(text.detail)});
         break;
       case TextKind::kCallbackThrew:
         Note(run, line, "pluginCallback threw an exception; it was cleared");

@@ -94,6 +94,13 @@ void WriteHappening(Json& json, const Happening& happening) {
   }
 }
 
+// Where a call began and what it was.
+void WriteCall(Json& json, const Happening& happening, uint8_t cmdType, uint8_t cmd) {
+  WriteHappening(json, happening);
+  json.Number("cmdType", cmdType);
+  json.Number("cmd", cmd);
+}
+
 void WriteListed(Json& json, const char* key, const char* countKey, const std::vector<Listed>& list, uint64_t count) {
   json.Unsigned(countKey, count);
   json.Open(key, '[');
@@ -173,9 +180,7 @@ void WriteRun(Json& json, const RunFindings& run) {
   json.Open("openCalls", '[');
   for (const OpenCall& call : run.openCalls) {
     json.Open(nullptr, '{');
-    WriteHappening(json, call);
-    json.Number("cmdType", call.cmdType);
-    json.Number("cmd", call.cmd);
+    WriteCall(json, call, call.cmdType, call.cmd);
     json.Maybe("controllerId", call.controllerId);
     if (call.generation == 0) {
       json.Null("library");
@@ -205,9 +210,7 @@ void WriteRun(Json& json, const RunFindings& run) {
   json.Open("longestCalls", '[');
   for (const TimedCall& call : run.longestCalls) {
     json.Open(nullptr, '{');
-    WriteHappening(json, call);
-    json.Number("cmdType", call.cmdType);
-    json.Number("cmd", call.cmd);
+    WriteCall(json, call, call.cmdType, call.cmd);
     json.Number("microseconds", call.durationMicroseconds);
     json.Unsigned("overlapping", call.overlapping);
     json.Open("overlapLines", '[');

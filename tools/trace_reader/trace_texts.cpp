@@ -39,10 +39,10 @@ struct LeadText {
 constexpr LeadText kLeadTexts[] = {
     {"Failed to create ", TextKind::kObjectNotCreated, false},
     {"AEN not delivered: ", TextKind::kEventNotDelivered, false},
-    {"Refused command packet: ", TextKind::kPacketRefused, false},
+    {"Refused command packet: ", TextKind::kPacketRefused, true},
     {"quorvaneInit refused: ", TextKind::kLifecycleRefused, true},
     {"quorvaneExit refused: ", TextKind::kLifecycleRefused, true},
-    {"startCallbackThread returned at once: ", TextKind::kLoopRefused, false},
+    {"startCallbackThread returned at once: ", TextKind::kLoopRefused, true},
 };
 
 // A text cut into its fixed parts and numbers, front to back.

@@ -30,9 +30,9 @@ enum class TextKind : uint8_t {
   kEventReceived,      // "new AEN received!!"
   kEventReturned,      // "AEN function returned!!"
   kEventNotDelivered,  // "AEN not delivered: <reason>" (detail: the reason)
-  kPacketRefused,      // "Refused command packet: <limit>" (detail: the limit)
+  kPacketRefused,      // "Refused command packet: <limit>" (detail: the whole text)
   kLifecycleRefused,   // "quorvaneInit refused: ..." or "quorvaneExit refused: ..." (detail: the whole text)
-  kLoopRefused,        // "startCallbackThread returned at once: <reason>" (detail: the reason)
+  kLoopRefused,        // "startCallbackThread returned at once: <reason>" (detail: the whole text)
   kCallbackThrew,      // "pluginCallback threw an exception; it was cleared."
 };
 
