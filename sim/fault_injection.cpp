@@ -10,10 +10,11 @@
 namespace sim {
 namespace {
 
-[[noreturn]] void CrashHere() {
-  // A store through an address the compiler cannot see to be null: a real
-  // access fault (SIGSEGV, an access violation), as a broken library makes
-  // one, not a signal the process sends itself.
+// A store through an address the compiler cannot see to be null: a real
+// access fault (SIGSEGV, an access violation), as a broken library makes one,
+// not a signal the process sends itself. Built with the sanitizers, the
+// store is left unchecked, so that the fault itself ends the process.
+[[noreturn]] __attribute__((no_sanitize("address", "undefined"))) void CrashHere() {
   volatile uintptr_t nowhere = 0;
   *reinterpret_cast<volatile int*>(nowhere) = 0;
   std::abort();  // not reached
