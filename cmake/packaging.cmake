@@ -1,6 +1,6 @@
 # Packages made by CPack from the install components (cmake/install.cmake),
-# two per platform: the package, with the bridge, aendump and the contract for
-# vendors, and the simulator's package beside it, which the package leaves out.
+# two per platform: the package, with the bridge, the tools and the contract
+# for vendors, and the simulator's package beside it, which the package leaves out.
 #   linux-x86:   quorvanejni_1.14_i386.deb, quorvanejni-sim_1.14_i386.deb,
 #                quorvanejni-1.14-linux-x86.tar.gz, quorvanejni-sim-1.14-linux-x86.tar.gz
 #   windows-x86: quorvanejni-1.14-windows-x86.zip, quorvanejni-sim-1.14-windows-x86.zip
@@ -45,7 +45,8 @@ set(CPACK_DEBIAN_MAIN_PACKAGE_NAME quorvanejni)
 set(CPACK_DEBIAN_SIM_PACKAGE_NAME quorvanejni-sim)
 set(CPACK_DEBIAN_SIM_PACKAGE_DEPENDS "quorvanejni (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_MAIN_DESCRIPTION "The bridge (libquorvanejni.so), the Java API jars and Javadoc, aendump, \
-and the controller-library contract (C header, CMake package config).")
+quorvanetrace, and the controller-library contract (C header, CMake package config with a 32-bit toolchain \
+file, a sample controller library).")
 set(CPACK_DEBIAN_SIM_DESCRIPTION "The simulator: stand-ins for both controller libraries, driven by \
 scenario files, the demo, and the simulator's sources as a sample implementation of a controller library.")
 

@@ -7,12 +7,15 @@
 #                the C library alone; both .deb files unpacked with dpkg -x
 #                into a scratch root, the 32-bit JVM loads the bridge from
 #                there through its SONAME links and runs the demo; the
-#                sample implementation builds from the unpacked tree against
-#                its installed contract, and its libraries serve the bridge.
+#                simulator's sources build from the unpacked tree against its
+#                contract alone, with its toolchain file, and their libraries
+#                serve the bridge.
 #   windows-x86  the .zip files hold what they should; unzipped, the DLL and
-#                aendump.exe carry the version, a vendor library builds with
-#                MinGW against the unzipped contract, and the JNI test host
-#                runs one command through the unzipped bridge under Wine.
+#                aendump.exe carry the version, the sample controller library
+#                builds with MinGW from the unzipped tree (its contract, its
+#                toolchain file), and the JNI test host runs one command
+#                through the unzipped bridge under Wine.
+# No package holds a header beyond the contract's.
 #
 #   bash scripts/package.sh [linux-x86] [windows-x86]     (default: both)
 # Scratch files go to build/<platform>/package-check/.
@@ -55,16 +58,25 @@ main_entries() {  # the package's paths below its prefix
     share/java/quorvane-plugins-$version.jar share/java/quorvane-plugins-$version-sources.jar \
     share/java/quorvane-plugins-$version-javadoc.jar share/doc/quorvanejni/api/index.html \
     include/quorvanejni/controller_library.h lib/cmake/quorvanejni/quorvanejniConfig.cmake \
-    lib/cmake/quorvanejni/quorvanejniConfigVersion.cmake lib/cmake/quorvanejni/quorvanejniTargets.cmake
+    lib/cmake/quorvanejni/quorvanejniConfigVersion.cmake lib/cmake/quorvanejni/quorvanejniTargets.cmake \
+    lib/cmake/quorvanejni/toolchain-x86.cmake share/quorvanejni/sample/controller_library/CMakeLists.txt \
+    share/quorvanejni/sample/controller_library/controller_library.c
 }
 sim_entries() {  # the simulator package's paths below its prefix
   echo share/java/quorvane-sim-$version.jar share/java/quorvane-demo-$version.jar \
     share/quorvanejni/scenarios/default.scn share/quorvanejni/sample/sim/CMakeLists.txt \
-    share/quorvanejni/sample/sim/entry_point_posix.cpp share/quorvanejni/sample/sim/entry_point_win32.cpp \
-    share/quorvanejni/sample/src/events/aen_record.h share/quorvanejni/sample/src/common/little_endian.h
+    share/quorvanejni/sample/sim/entry_point_posix.cpp share/quorvanejni/sample/sim/entry_point_win32.cpp
 }
 # What only the simulator's package may hold.
-sim_only='quorvaneir(-2)?\.(so|dll)$|quorvane-(sim|demo)-|/sample/|/scenarios/'
+sim_only='quorvaneir(-2)?\.(so|dll)$|quorvane-(sim|demo)-|/sample/sim/|/scenarios/'
+
+# A package's headers are the contract's alone (the simulator's sources have
+# headers of their own).
+expect_no_internal_header() {  # what, listing file
+  local headers
+  headers=$(grep -E '\.(h|hpp)$' "$2" | grep -v '/sample/sim/' | grep -v 'include/quorvanejni/controller_library\.h$' || true)
+  [ -z "$headers" ] || fail "$1 holds a header of the bridge's own: $(head -1 <<<"$headers")"
+}
 
 # Runs the demo jar of an unpacked tree on the 32-bit JVM; extra arguments go
 # before the JVM (an env assignment).
@@ -119,10 +131,10 @@ check_linux() {
   local chain=("lib/quorvanejni/libquorvanejni.so -> libquorvanejni.so.1"
                "lib/quorvanejni/libquorvanejni.so.1 -> libquorvanejni.so.$version")
   # shellcheck disable=SC2046
-  expect_entries "the .deb" "$out/$(basename "$deb").list" /usr/ $(main_entries) bin/aendump \
+  expect_entries "the .deb" "$out/$(basename "$deb").list" /usr/ $(main_entries) bin/aendump bin/quorvanetrace \
     share/doc/quorvanejni/README.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}"
   # shellcheck disable=SC2046
-  expect_entries "the .tar.gz" "$out/$(basename "$tgz").list" "$top" $(main_entries) bin/aendump \
+  expect_entries "the .tar.gz" "$out/$(basename "$tgz").list" "$top" $(main_entries) bin/aendump bin/quorvanetrace \
     share/doc/quorvanejni/README.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}"
   # shellcheck disable=SC2046
   expect_entries "the simulator's .deb" "$out/$(basename "$sim_deb").list" /usr/ $(sim_entries) \
@@ -133,6 +145,9 @@ check_linux() {
   expect_none "the .deb" "$out/$(basename "$deb").list" "$sim_only"
   expect_none "the .tar.gz" "$out/$(basename "$tgz").list" "$sim_only"
   expect_none "the simulator's .deb" "$out/$(basename "$sim_deb").list" 'libquorvanejni|quorvane-plugins'
+  for file in "$deb" "$sim_deb" "$tgz" "$sim_tgz"; do
+    expect_no_internal_header "$(basename "$file")" "$out/$(basename "$file").list"
+  done
 
   # Control fields: i386; the bridge and aendump need the C library alone.
   local control=$out/$(basename "$deb").control sim_control=$out/$(basename "$sim_deb").control
@@ -152,10 +167,12 @@ check_linux() {
     fail "the bridge needs $(grep NEEDED <<<"$dynamic" | awk '{print $2}' | tr '\n' ' ')"
   run_demo "the unpacked .deb files" "$root/usr/lib/quorvanejni" "$root/usr/share/java"
 
-  # The sample implementation, built as a vendor would from the unpacked
-  # tree; its libraries, the only ones left, serve the unpacked bridge.
+  # The simulator's sources, built as a vendor would from the unpacked tree
+  # (its contract, its toolchain file); their libraries, the only ones left,
+  # serve the unpacked bridge.
   local sample=$out/sample
-  if ! { cmake -S "$root/usr/share/quorvanejni/sample/sim" -B "$sample" --toolchain "$repo/cmake/toolchain-linux-x86.cmake" \
+  if ! { cmake -S "$root/usr/share/quorvanejni/sample/sim" -B "$sample" \
+           --toolchain "$root/usr/lib/cmake/quorvanejni/toolchain-x86.cmake" \
            -DCMAKE_PREFIX_PATH="$root/usr" && cmake --build "$sample" -j "$(nproc 2>/dev/null || echo 2)"; } \
          >"$out/sample.log" 2>&1; then
     cat "$out/sample.log"
@@ -187,12 +204,15 @@ check_windows() {
   # shellcheck disable=SC2046
   expect_entries "the .zip" "$out/$(basename "$zip").list" "$top" \
     $(main_entries | sed "s|lib/quorvanejni/libquorvanejni.so.$version|bin/quorvanejni.dll|") bin/aendump.exe \
+    bin/quorvanetrace.exe \
     README.md CONTROLLER-LIBRARIES.txt
   # shellcheck disable=SC2046
   expect_entries "the simulator's .zip" "$out/$(basename "$sim_zip").list" "$top" $(sim_entries) \
     bin/quorvaneir.dll bin/quorvaneir-2.dll
   expect_none "the .zip" "$out/$(basename "$zip").list" "$sim_only"
   expect_none "the simulator's .zip" "$out/$(basename "$sim_zip").list" 'quorvanejni\.dll|quorvane-plugins'
+  expect_no_internal_header "the .zip" "$out/$(basename "$zip").list"
+  expect_no_internal_header "the simulator's .zip" "$out/$(basename "$sim_zip").list"
   unzip -p "$zip" "${top}CONTROLLER-LIBRARIES.txt" | grep -q $'\r$' || fail "CONTROLLER-LIBRARIES.txt has no CR LF line ends"
 
   # Both archives unzip into one folder.
@@ -204,16 +224,18 @@ check_windows() {
   export WINEPREFIX=$repo/$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   trap 'wineserver -k 2>/dev/null || true' EXIT
   wine "$build/tests/packaging/file_version_check.exe" "$version" "Z:$package/bin/quorvanejni.dll" \
-    "Z:$package/bin/aendump.exe" || fail "the unzipped files do not carry version $version"
+    "Z:$package/bin/aendump.exe" "Z:$package/bin/quorvanetrace.exe" || fail "the unzipped files do not carry version $version"
 
-  # A vendor library built with MinGW against the unzipped contract, in the
-  # current folder of the JNI test host, which loads the unzipped bridge.
+  # The sample controller library built with MinGW from the unzipped tree
+  # (its contract, its toolchain file), in the current folder of the JNI test
+  # host, which loads the unzipped bridge.
   local vendor=$out/vendor
-  if ! { cmake -S tests/packaging/vendor_library -B "$vendor" --toolchain "$repo/cmake/toolchain-windows-x86.cmake" \
+  if ! { cmake -S "$package/share/quorvanejni/sample/controller_library" -B "$vendor" \
+           --toolchain "$package/lib/cmake/quorvanejni/toolchain-x86.cmake" \
            -DCMAKE_PREFIX_PATH="$package" -DCMAKE_BUILD_TYPE=Release && cmake --build "$vendor"; } \
          >"$out/vendor.log" 2>&1; then
     cat "$out/vendor.log"
-    fail "the vendor library did not build against the unzipped contract"
+    fail "the sample controller library did not build from the unzipped tree"
   fi
   mkdir -p "$out/work"
   cp "$vendor/quorvaneir-2.dll" "$out/work/"

@@ -8,10 +8,17 @@
 
 #include "quorvanejni/controller_library.h"
 
+#if !defined(QV_CONTRACT_LAYOUT_ONLY)
 // ProcessLibCommandIR / ProcessLibCommandIR2: one LibCommand in, status out.
 using ProcessLibCommandFn = QvProcessLibCommandFn;
 // The event callback planted in the registration record: one AenRecord in.
 using AenCallbackFn = QvAenCallbackFn;
+#else
+// The bridge for 64-bit JVMs loads no library (they run in the 32-bit host);
+// its slots stay empty, typed alike.
+using ProcessLibCommandFn = int32_t (*)(void* libCommand);
+using AenCallbackFn = int (*)(void* aenRecord);
+#endif
 
 constexpr const char kIrEntryPointName[] = QV_IR_ENTRY_POINT;
 constexpr const char kIr2EntryPointName[] = QV_IR2_ENTRY_POINT;
