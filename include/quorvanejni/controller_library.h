@@ -52,11 +52,8 @@
 #if defined(_WIN32)
 #define QV_CONTROLLER_CALL __cdecl
 #define QV_CONTROLLER_EXPORT __declspec(dllexport)
-#elif defined(__GNUC__) && defined(__i386__)
-#define QV_CONTROLLER_CALL __attribute__((cdecl))
-#define QV_CONTROLLER_EXPORT __attribute__((visibility("default")))
 #elif defined(__GNUC__)
-#define QV_CONTROLLER_CALL
+#define QV_CONTROLLER_CALL __attribute__((cdecl))
 #define QV_CONTROLLER_EXPORT __attribute__((visibility("default")))
 #else
 #define QV_CONTROLLER_CALL
@@ -104,7 +101,6 @@ typedef int32_t(QV_CONTROLLER_CALL* QvProcessLibCommandFn)(void* libCommand);
 
 /* A library defines the one of these that belongs to its generation:
  *   QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR(void* libCommand) { ... } */
-#if !defined(QV_CONTRACT_LAYOUT_ONLY)
 QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR(void* libCommand);
 QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR2(void* libCommand);
 #endif

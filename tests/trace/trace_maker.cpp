@@ -37,7 +37,10 @@ bool Step(const char* step) {
   unsigned cmdType = 0;
   unsigned cmd = 0;
   unsigned long ctrlId = 0;
-  if (std::strcmp(step, "init") == 0) return CurrentBackend().init();
+  if (std::strcmp(step, "init") == 0) {
+    const SettingValues settings;
+    return BackendForInit(settings).init(settings);
+  }
   if (std::strcmp(step, "exit") == 0) return CurrentBackend().exit();
   if (std::strcmp(step, "version") == 0) {
     char report[kVersionTextSize];
