@@ -1,6 +1,7 @@
 // Checks the VERSIONINFO resource of each file as Windows reads it: the fixed
 // file and product versions and the FileVersion and ProductVersion texts
-// carry the project's version.
+// carry the project's version, the product is quorvanejni, and the company
+// and the copyright are named.
 //   file_version_check VERSION FILE...
 #include <windows.h>
 
@@ -42,6 +43,15 @@ bool Check(const char* file, const std::string& version) {
     if (!::VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) ||
         version != text) {
       std::printf("%s: %s is \"%s\", expected \"%s\"\n", file, name, text ? text : "(none)", version.c_str());
+      ok = false;
+    }
+  }
+  for (const char* name : {"ProductName", "CompanyName", "LegalCopyright"}) {
+    const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+    char* text = nullptr;
+    if (!::VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) || length <= 1 ||
+        (std::string(name) == "ProductName" && std::string(text) != "quorvanejni")) {
+      std::printf("%s: %s is \"%s\"\n", file, name, text ? text : "(none)");
       ok = false;
     }
   }
