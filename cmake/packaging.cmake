@@ -47,10 +47,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_MAIN_PACKAGE_NAME quorvanejni)
 set(CPACK_DEBIAN_SIM_PACKAGE_NAME quorvanejni-sim)
 set(CPACK_DEBIAN_SIM_PACKAGE_DEPENDS "quorvanejni (= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_MAIN_DESCRIPTION "The bridge (libquorvanejni.so), the Java API jars and Javadoc, aendump, \
-and the controller-library contract (C header, CMake package config).")
-set(CPACK_DEBIAN_SIM_DESCRIPTION "The simulator: stand-ins for both controller libraries, driven by \
-scenario files, the demo, and the simulator's sources as a sample implementation of a controller library.")
+set(CPACK_DEBIAN_MAIN_DESCRIPTION "The bridge (libquorvanejni.so), the Java API jars with their poms
+and Javadoc, aendump, and the controller-library contract (C header, CMake
+package config).")
+set(CPACK_DEBIAN_SIM_DESCRIPTION "The simulator: stand-ins for both controller libraries, driven by
+scenario files, the demo, and the simulator's sources as a sample
+implementation of a controller library.")
 
 include(CPack)
 cpack_add_component_group(main DISPLAY_NAME "quorvanejni")
