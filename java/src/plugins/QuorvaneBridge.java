@@ -32,9 +32,9 @@ import java.util.logging.Logger;
  * <p>Thread-safe: the first call from any thread loads, once per class loader.
  */
 public final class QuorvaneBridge {
-    /** System property naming the bridge file to load before the library path is searched. */
+    /** System property naming the bridge file to load before the library path is searched. Value: {@value}. */
     public static final String LIBRARY_FILE_PROPERTY = "quorvanejni.library.file";
-    /** The name given to {@code System.loadLibrary}. */
+    /** The name given to {@code System.loadLibrary}. Value: {@value}. */
     public static final String LIBRARY_NAME = "quorvanejni";
 
     private static final Logger LOG = Logger.getLogger(QuorvaneBridge.class.getName());

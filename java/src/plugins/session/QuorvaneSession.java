@@ -48,9 +48,12 @@ import plugins.packet.CommandPacket;
  * session can be opened in the process.
  */
 public final class QuorvaneSession implements AutoCloseable {
-    /** The name of the loop thread. */
+    /** The name of the loop thread. Value: {@value}. */
     public static final String LOOP_THREAD_NAME = "quorvane-callback";
-    /** How long close() waits for the loop to end, in milliseconds, before it exits the libraries all the same. */
+    /**
+     * How long close() waits for the loop to end, in milliseconds, before it exits the
+     * libraries all the same. Value: {@value}.
+     */
     public static final long JOIN_MILLIS = 5000;
 
     private static final Logger LOG = Logger.getLogger(QuorvaneSession.class.getName());
