@@ -11,6 +11,7 @@ import static e2e.Library.IR2;
 import static e2e.Texts.format;
 import static e2e.Texts.initReturned;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.nio.file.Path;
@@ -43,8 +44,10 @@ class DetailedTraceTest {
                 + IR2_MODULE_LOADED
                 + format(LIBRARY_LOADED_FORMAT, "libquorvaneir-2.so", dir.resolve("libs/libquorvaneir-2.so"))
                 + IR2_ENTRY_FOUND + initReturned(2, 0);
-        assertEquals(init + INIT_TRUE + init
-                + format(SECOND_INSTANCE_REFUSED_FORMAT, "Quorvane_IR_Plugin_Wait_For_AEN_Semaphore"),
-                DETAIL_PREFIX.matcher(run.trace()).replaceAll(""), run::toString);
+        String lines = DETAIL_PREFIX.matcher(run.trace()).replaceAll("");
+        assertTrue(lines.startsWith(init + INIT_TRUE), run::toString);
+        // What the refused init traces before it is refused depends on when it claims the names.
+        assertTrue(lines.endsWith(format(SECOND_INSTANCE_REFUSED_FORMAT, "Quorvane_IR_Plugin_Wait_For_AEN_Semaphore")),
+                run::toString);
     }
 }
