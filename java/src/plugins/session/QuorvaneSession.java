@@ -88,7 +88,8 @@ public final class QuorvaneSession implements AutoCloseable {
      *
      * @param listener receives every event
      * @return the open session
-     * @throws QuorvaneInitException when quorvaneInit returned false; nothing is left loaded
+     * @throws QuorvaneInitException when quorvaneInit returned false, with the bridge's reason; nothing is left
+     *         loaded
      * @throws IllegalStateException when a session is open in this process already
      * @throws UnsatisfiedLinkError when the bridge cannot be loaded; the message says why
      */
@@ -103,7 +104,8 @@ public final class QuorvaneSession implements AutoCloseable {
      * @param listener     receives every event
      * @param errorHandler receives what the listener throws
      * @return the open session
-     * @throws QuorvaneInitException when quorvaneInit returned false; nothing is left loaded
+     * @throws QuorvaneInitException when quorvaneInit returned false, with the bridge's reason; nothing is left
+     *         loaded
      * @throws IllegalStateException when a session is open in this process already
      * @throws UnsatisfiedLinkError when the bridge cannot be loaded; the message says why
      */
