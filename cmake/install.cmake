@@ -8,6 +8,8 @@
 #   sim          the simulated controller libraries, their scenarios, the
 #                simulator and demo jars, and the simulator's sources as a
 #                full sample implementation; not installed unless asked for
+#   debian, debian-sim   what only the .deb files hold (cmake/packaging/debian.cmake)
+# Every jar has its pom beside it.
 # Linux: the bridge and (optionally) the simulated controller libraries side
 # by side in lib/quorvanejni/, where the bridge's RUNPATH ($ORIGIN) finds real
 # controller libraries installed beside it; the jars in share/java/, the
@@ -45,10 +47,19 @@ get_target_property(qv_api_jar quorvane_plugins JAR_FILE)
 get_target_property(qv_api_sources_jar quorvane_plugins_docs SOURCES_JAR)
 get_target_property(qv_api_javadoc_jar quorvane_plugins_docs JAVADOC_JAR)
 get_target_property(qv_api_javadoc_dir quorvane_plugins_docs JAVADOC_DIR)
-install(FILES ${qv_api_jar} ${qv_api_sources_jar} ${qv_api_javadoc_jar}
+get_target_property(qv_api_pom quorvane_plugins POM_FILE)
+install(FILES ${qv_api_jar} ${qv_api_sources_jar} ${qv_api_javadoc_jar} ${qv_api_pom}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/java COMPONENT bridge)
 install(DIRECTORY ${qv_api_javadoc_dir}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/api COMPONENT bridge)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QV_INSTALL_NOTES_DIR} COMPONENT bridge)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${QV_INSTALL_NOTES_DIR} COMPONENT bridge)
+if(WIN32)
+  # For administrators: a short text with Windows line ends, not the developers' README.
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/packaging/README-windows.txt ${CMAKE_BINARY_DIR}/packaging/README.txt
+    @ONLY NEWLINE_STYLE WIN32)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION . COMPONENT bridge)
+else()
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QV_INSTALL_NOTES_DIR} COMPONENT bridge)
+endif()
 set(VERSION ${PROJECT_VERSION})
 configure_file(${qv_controller_note} ${CMAKE_BINARY_DIR}/packaging/CONTROLLER-LIBRARIES.txt @ONLY
   NEWLINE_STYLE ${qv_note_newlines})
@@ -99,10 +110,16 @@ endforeach()
 # the API and simulator jars beside it.
 get_target_property(qv_sim_jar quorvane_sim JAR_FILE)
 get_target_property(qv_demo_jar quorvane_demo JAR_FILE)
-install(FILES ${qv_sim_jar} ${qv_demo_jar}
+get_target_property(qv_sim_pom quorvane_sim POM_FILE)
+get_target_property(qv_demo_pom quorvane_demo POM_FILE)
+install(FILES ${qv_sim_jar} ${qv_demo_jar} ${qv_sim_pom} ${qv_demo_pom}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/java COMPONENT sim EXCLUDE_FROM_ALL)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/sim/scenarios/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvanejni/scenarios COMPONENT sim EXCLUDE_FROM_ALL)
 # The simulator's sources as a full sample implementation of a controller
 # library; like any, it builds on the installed contract alone.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/sim/ DESTINATION ${qv_sample_dir}/sim COMPONENT sim EXCLUDE_FROM_ALL)
+
+if(NOT WIN32)
+  include(${CMAKE_SOURCE_DIR}/cmake/packaging/debian.cmake)
+endif()

@@ -10,6 +10,8 @@ set(jars ${PREFIX}/share/java)
 set(api ${jars}/quorvane-plugins-${VERSION}.jar)
 foreach(file ${api} ${jars}/quorvane-plugins-${VERSION}-sources.jar ${jars}/quorvane-plugins-${VERSION}-javadoc.jar
         ${jars}/quorvane-sim-${VERSION}.jar ${jars}/quorvane-demo-${VERSION}.jar
+        ${jars}/quorvane-plugins-${VERSION}.pom ${jars}/quorvane-sim-${VERSION}.pom ${jars}/quorvane-demo-${VERSION}.pom
+        ${PREFIX}/share/doc/quorvanejni/LICENSE
         ${PREFIX}/share/doc/quorvanejni/api/index.html ${PREFIX}/lib/quorvanejni/libquorvanejni.so
         ${PREFIX}/include/quorvanejni/controller_library.h ${PREFIX}/lib/cmake/quorvanejni/quorvanejniConfig.cmake
         ${PREFIX}/lib/cmake/quorvanejni/toolchain-x86.cmake
@@ -80,3 +82,32 @@ if(rc EQUAL 0 OR NOT err_one_line MATCHES
    "the controller-library contract is 32-bit: configure with --toolchain ${toolchain_pattern} in a fresh build folder")
   message(FATAL_ERROR "a 64-bit build was not refused the 32-bit contract with its toolchain (exit ${rc}):\n${out}\n${err}")
 endif()
+
+# Maven, as the README tells a Java team: the installed jar, its pom, sources
+# and Javadoc into a local repository with the README's one command, then a
+# project that depends on them, built offline for Java 8, run on the 32-bit JVM.
+if(NOT MVN)
+  message(FATAL_ERROR "mvn not found: bash scripts/setup.sh installs Debian's maven")
+endif()
+set(maven ${PREFIX}/maven)
+set(mvn ${MVN} -B -q -s ${MAVEN_TESTS}/settings.xml -Dmaven.repo.local=${maven}/repository)
+execute_process(COMMAND ${mvn} install:install-file -Dfile=${api} -DpomFile=${jars}/quorvane-plugins-${VERSION}.pom
+                        -Dsources=${jars}/quorvane-plugins-${VERSION}-sources.jar
+                        -Djavadoc=${jars}/quorvane-plugins-${VERSION}-javadoc.jar
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mvn install:install-file of the installed jar failed (exit ${rc}):\n${out}\n${err}")
+endif()
+file(COPY ${MAVEN_TESTS}/project/ DESTINATION ${maven}/project)
+execute_process(COMMAND ${mvn} -Dquorvanejni.version=${VERSION} package WORKING_DIRECTORY ${maven}/project
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the Maven project did not build offline against the installed jar (exit ${rc}):\n${out}\n${err}")
+endif()
+file(READ ${maven}/project/target/classes/example/MavenUser.class major OFFSET 6 LIMIT 2 HEX)
+if(NOT major STREQUAL "0034")
+  message(FATAL_ERROR "maven.compiler.release 8 gave class-file version 0x${major}, not 0x0034")
+endif()
+run_java("the Maven project" "maven-user: 1\\.14 QuorvaneIR Version.* \\| controller: status 0, version 7\\.02\\.0005"
+  -cp ${maven}/project/target/maven-user.jar:${maven}/repository/org/example/quorvanejni/quorvane-plugins/${VERSION}/quorvane-plugins-${VERSION}.jar
+  example.MavenUser)

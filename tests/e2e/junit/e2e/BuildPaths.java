@@ -12,6 +12,8 @@ final class BuildPaths {
     static final Path BRIDGE_DIR = path("qv.bridge.dir");
     static final Path SIM_DIR = path("qv.sim.dir");
     static final Path SIM_NOENTRY_DIR = path("qv.sim.noentry.dir");
+    /** A first-generation library that needs a library no search path holds. */
+    static final Path NEEDS_ABSENT_DIR = path("qv.needs.absent.dir");
     static final String CHILD_CLASSPATH = required("qv.child.classpath");
     /** The driver with plugin classes that lack a usable pluginCallback. */
     static final String CHILD_STUB_CLASSPATH = required("qv.child.stub.classpath");
