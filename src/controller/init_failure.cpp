@@ -61,3 +61,18 @@ bool LastInitFailure(char* out, size_t size) {
   CopyOneLine(out + nameLength + 1, size - nameLength - 1, keptText);
   return true;
 }
+
+bool RestoreInitFailure(const char* formatted) {
+  const char* lineEnd = std::strchr(formatted, '\n');
+  if (lineEnd == nullptr) return false;
+  const size_t nameLength = static_cast<size_t>(lineEnd - formatted);
+  for (int i = 0; i <= static_cast<int>(InitFailureCode::kHost); ++i) {
+    const auto code = static_cast<InitFailureCode>(i);
+    const char* name = InitFailureCodeName(code);
+    if (std::strlen(name) == nameLength && std::strncmp(name, formatted, nameLength) == 0) {
+      RecordInitFailure(code, lineEnd + 1);
+      return true;
+    }
+  }
+  return false;
+}

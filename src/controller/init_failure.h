@@ -24,5 +24,8 @@ void ClearInitFailure();
 // "CODE\ntext" (the code as Java's enum names it) into out; false, with out
 // empty, when no reason is kept.
 bool LastInitFailure(char* out, size_t size);
+// Keeps a reason in the form LastInitFailure gives it (the host's, taken
+// over by the bridge); false, keeping nothing, for a text not of that form.
+bool RestoreInitFailure(const char* formatted);
 // The code's name, e.g. "NO_LIBRARY".
 const char* InitFailureCodeName(InitFailureCode code);

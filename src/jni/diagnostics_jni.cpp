@@ -2,8 +2,8 @@
 // state, for Java to ask instead of reading the trace.
 #include <jni.h>
 
+#include "backend/backend.h"
 #include "controller/init_failure.h"
-#include "events/aen_handover.h"
 #include "jni/java_text.h"
 #include "plugins_QuorvaneDiagnostics.h"
 
@@ -17,5 +17,5 @@ JNIEXPORT jstring JNICALL Java_plugins_QuorvaneDiagnostics_lastInitFailure(JNIEn
 }
 
 JNIEXPORT jboolean JNICALL Java_plugins_QuorvaneDiagnostics_isCallbackLoopParked(JNIEnv*, jclass) {
-  return IsCallbackLoopRunning() ? JNI_TRUE : JNI_FALSE;
+  return CurrentBackend().callbackLoopRunning() ? JNI_TRUE : JNI_FALSE;
 }
