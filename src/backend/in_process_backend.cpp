@@ -1,11 +1,14 @@
 #include "backend/backend.h"
 
+#include "channel/bridge_end.h"
 #include "controller/init_shutdown.h"
 #include "controller/version_report.h"
 #include "diag/debug_trace.h"
 #include "packet/command_packet.h"
 
 namespace {
+
+bool InitInProcess(const SettingValues&) { return QuorvaneInit(); }
 
 bool RunPacketInProcess(uint8_t* packet, size_t length) {
   char refusal[kTraceTextBufferSize];
@@ -17,10 +20,14 @@ bool RunPacketInProcess(uint8_t* packet, size_t length) {
   return true;
 }
 
+void StopInProcess() {
+  RequestCallbackLoopStop();
+  channel::ReleaseParkedHostLoop();
+}
+
 }  // namespace
 
 const Backend kInProcessBackend = {
-    QuorvaneInit, QuorvaneExit, RunPacketInProcess, BuildVersionReport, RunCallbackLoop, RequestCallbackLoopStop,
+    InitInProcess,   QuorvaneExit,  RunPacketInProcess,    BuildVersionReport,
+    RunCallbackLoop, StopInProcess, IsCallbackLoopRunning,
 };
-
-const Backend& CurrentBackend() { return kInProcessBackend; }

@@ -96,6 +96,14 @@ void ConsolePrint(const char* format, ...) {
   va_end(args);
 }
 
+void ConsoleWriteBytes(const char* bytes, size_t count) {
+  if (!nonBlocking.load(std::memory_order_relaxed)) {
+    std::fwrite(bytes, 1, count, stdout);
+    return;
+  }
+  QueuePrint(bytes, count, false);
+}
+
 void ConsoleStreamLine(const char* text) {
   if (!nonBlocking.load(std::memory_order_relaxed)) {
     std::cout << text << std::endl;

@@ -11,6 +11,8 @@
 // queued when the process ends goes out then, within a bound.
 #pragma once
 
+#include <cstddef>
+
 #if defined(__GNUC__)
 #define QV_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
@@ -19,6 +21,10 @@
 
 // Formatted print to standard output; it adds no flush of its own.
 void ConsolePrint(const char* format, ...) QV_PRINTF_FORMAT(1, 2);
+
+// Bytes as they are, in order with the prints (what the host process
+// printed, copied by the bridge): through the queue in the bridge's way.
+void ConsoleWriteBytes(const char* bytes, size_t count);
 
 // The stream line: the text, then a line end and a flush. Through the C++
 // stream object in the C library's way (it shares the stdio buffer, so order

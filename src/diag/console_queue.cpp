@@ -40,7 +40,7 @@ uint64_t ConsoleQueue::Put(const char* text, size_t length, bool flush) {
   std::memcpy(ring_, text + firstPart, length - firstPart);
   used_ += length;
 
-  if (flush || Paced(text, length)) HandOn();
+  if (flush || ended_ || Paced(text, length)) HandOn();
   if (used_ != 0 || dropped_ == 0) return 0;
   const uint64_t report = dropped_;
   dropped_ = 0;
@@ -69,6 +69,7 @@ uint64_t ConsoleQueue::Drain(std::chrono::milliseconds bound) {
   dropped_ = 0;
   front_ = 0;
   used_ = 0;
+  ended_ = true;
   lock_.unlock();
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   sink_.flush(left > 0 ? static_cast<int>(left) : 0);

@@ -45,7 +45,8 @@ class ConsoleQueue {
   // At the process's end: hands on everything and has the output write
   // what it holds, waiting for it at most `bound` in all, and empties the
   // queue. Returns the bytes that never went out and were not reported yet
-  // (dropped ones, and those still queued at the bound).
+  // (dropped ones, and those still queued at the bound). Later prints (of
+  // exit handlers that run after this one) are handed on at once.
   uint64_t Drain(std::chrono::milliseconds bound);
 
  private:
@@ -62,4 +63,5 @@ class ConsoleQueue {
   size_t front_ = 0;
   size_t used_ = 0;
   uint64_t dropped_ = 0;
+  bool ended_ = false;  // Drain has run
 };

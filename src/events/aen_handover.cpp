@@ -43,6 +43,9 @@
 //     at 0: no library thread is then left waiting in AENHandler.
 //   stopRequested   atomic; set by RequestCallbackLoopStop, cleared only by
 //     AttachSyncObjects.
+//   loopStandIn   atomic; the tag of a host worker that runs a request sent
+//     from inside the bridge's pluginCallback (the loop's Java thread is in
+//     the other process), 0 when none does. Written by that worker.
 //   loopThread   atomic; the tag of the thread that runs the loop, 0 when
 //     none does. Written by that thread (under the guard) as the loop starts
 //     and ends; read by AENHandler, quorvaneInit and quorvaneExit to learn
@@ -83,6 +86,7 @@ bool exitReleasing = false;
 int handlersInside = 0;
 std::atomic<bool> stopRequested{false};
 std::atomic<uintptr_t> loopThread{0};
+std::atomic<uintptr_t> loopStandIn{0};
 
 constexpr char kNullRecordText[] = "AEN not delivered: the library passed a null record.\n";
 constexpr char kReentrantText[] =
@@ -256,7 +260,13 @@ void RequestCallbackLoopStop() {
   platform::ReleaseSemaphoreByOne(handles.waitSemaphore);
 }
 
-bool OnCallbackLoopThread() { return loopThread.load() == platform::CurrentThreadTag(); }
+bool OnCallbackLoopThread() {
+  const uintptr_t self = platform::CurrentThreadTag();
+  return loopThread.load() == self || loopStandIn.load() == self;
+}
+
+CallbackLoopStandIn::CallbackLoopStandIn() { loopStandIn.store(platform::CurrentThreadTag()); }
+CallbackLoopStandIn::~CallbackLoopStandIn() { loopStandIn.store(0); }
 
 bool IsCallbackLoopRunning() {
   std::lock_guard<std::mutex> lock(handoverGuard);

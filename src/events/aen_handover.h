@@ -38,6 +38,17 @@ void RequestCallbackLoopStop();
 
 // True on the thread that runs the callback loop (also inside pluginCallback).
 bool OnCallbackLoopThread();
+// In the host process: while it lives, the calling thread counts as the
+// callback loop's own, as the bridge's loop thread does when it sends a
+// request from inside pluginCallback. One at a time: that thread is held in
+// its request meanwhile.
+class CallbackLoopStandIn {
+ public:
+  CallbackLoopStandIn();
+  ~CallbackLoopStandIn();
+  CallbackLoopStandIn(const CallbackLoopStandIn&) = delete;
+  CallbackLoopStandIn& operator=(const CallbackLoopStandIn&) = delete;
+};
 // True while a loop runs and takes events (a snapshot, for tests).
 bool IsCallbackLoopRunning();
 

@@ -18,7 +18,7 @@ JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneInit(JNIEnv* env,
   SettingValues settings;
   ReadBridgeSettings(env, settings);
   ApplyDiagSettings(settings);
-  return CurrentBackend().init() ? JNI_TRUE : JNI_FALSE;
+  return BackendForInit(settings).init(settings) ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneExit(JNIEnv*, jobject) {

@@ -35,6 +35,7 @@ public final class BridgeChild {
     private String libraryPath = BuildPaths.BRIDGE_DIR.toString();
     private final List<String> jvmOptions = new ArrayList<>();
     private boolean stdoutPipe;
+    private boolean readOnlyCwd;
 
     private BridgeChild(Path dir) {
         this.dir = dir;
@@ -103,6 +104,15 @@ public final class BridgeChild {
     }
 
     /**
+     * The child's current folder read-only, as a bind mount in the child's own mount
+     * namespace (root ignores a folder's mode), so no trace file can be written.
+     */
+    public BridgeChild readOnlyCurrentFolder() {
+        readOnlyCwd = true;
+        return this;
+    }
+
+    /**
      * Standard output a pipe that nobody reads until the test calls
      * {@link Running#drainStdout()}, instead of a file.
      */
@@ -133,12 +143,20 @@ public final class BridgeChild {
         if (namesFolder != null) {
             command.addAll(List.of("--share", namesFolder.toString()));
         }
+        if (readOnlyCwd) {
+            // Inside qv_private_names's namespace; cd again so the JVM stands on the mount.
+            command.addAll(List.of("sh", "-c", "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\""
+                    + " && cd \"$0\" && exec \"$@\"", cwd.toString()));
+        }
         command.addAll(List.of(
                 // No perf data: its file is named by the pid, which a JVM in another pid
                 // namespace sharing /tmp may hold, and its warning would land in stdout.
                 java.toString(), "-Xcheck:jni", "-XX:-UsePerfData",
                 "-Djava.library.path=" + libraryPath,
                 "-De2e.results=" + resultsFile()));
+        if (BuildPaths.ISOLATION != null) {
+            command.add("-Dquorvanejni.isolation=" + BuildPaths.ISOLATION);
+        }
         command.addAll(jvmOptions);
         command.addAll(List.of("-cp", classpath, "e2e.driver.BridgeDriver"));
         command.addAll(steps);

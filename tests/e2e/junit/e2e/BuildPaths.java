@@ -12,9 +12,17 @@ final class BuildPaths {
     static final Path BRIDGE_DIR = path("qv.bridge.dir");
     static final Path SIM_DIR = path("qv.sim.dir");
     static final Path SIM_NOENTRY_DIR = path("qv.sim.noentry.dir");
+    /** A first-generation library that needs a library no search path holds. */
+    static final Path NEEDS_ABSENT_DIR = path("qv.needs.absent.dir");
     static final String CHILD_CLASSPATH = required("qv.child.classpath");
     /** The driver with plugin classes that lack a usable pluginCallback. */
     static final String CHILD_STUB_CLASSPATH = required("qv.child.stub.classpath");
+    /**
+     * Where the children run the controller libraries: "process" for the bridge's
+     * host process, null (or "none") for the JVM itself. The whole suite runs once
+     * in each mode, with the same expected texts.
+     */
+    static final String ISOLATION = System.getProperty("qv.isolation");
 
     private BuildPaths() {
     }

@@ -28,16 +28,21 @@ import plugins.QuorvanePlugin;
  *   init, exit, version, cmd=HEX, cmdnull
  *   loop=LENGTH                 start a thread in startCallbackThread
  *   stop, join                  stopCallbackThread; wait for the loop thread
- *   callback=return|throw|sleep:MS|close|step:STEP   close: the open session, from its
+ *   callback=return|throw|sleep:MS|hang|close|step:STEP   close: the open session, from its
  *                               listener; step: one step inside pluginCallback, on the
  *                               first event, reported as "inside STEP-NAME OUTCOME"
  *   race=THREADS:CYCLES         CYCLES of init and exit while THREADS threads send
  *                               commands and ask for the version, unsynchronised
- *   session=open|open-logging|close|state  a QuorvaneSession; its listener reports
+ *   session=open|open-logging|close|close-timed|state  a QuorvaneSession; its listener reports
  *                               "event ..." lines and behaves as callback= says
  *   available                   whether the bridge loaded, and the loader's explanation
+ *   reason                      QuorvaneDiagnostics.lastInitFailure()
  *   await=PREFIX                wait until a result line starts with PREFIX
  *   sleep=MS, park              park: hold until stdin ends
+ *   host=pid|kill|gone          the bridge's host process: its pid, SIGKILL it, whether
+ *                               none is left
+ *   senders=THREADS|join        threads that send commands until one fails; join
+ *                               waits for them and reports how they ended
  *   repeat=COUNT:STEP           STEP COUNT times, one result line for all: "done COUNT"
  *   system-exit=CODE            System.exit(CODE), with no result line
  */
@@ -50,6 +55,7 @@ public final class BridgeDriver {
     private final CallbackLoop.Behaviour behaviour = new CallbackLoop.Behaviour();
     private final CallbackLoop loop = new CallbackLoop(this::report, behaviour);
     private final SessionSteps session = new SessionSteps(this::report, behaviour);
+    private final HostSteps host = new HostSteps(this::processNativeCommand);
     private String pluginClass = "plain";
     private QuorvanePlugin plain;
     private QuorvaneIRPlugin ir;
@@ -144,6 +150,8 @@ public final class BridgeDriver {
                 return session.run(argument(step));
             case "available":
                 return SessionSteps.available();
+            case "reason":
+                return SessionSteps.reason();
             case "await":
                 return await(argument(step));
             case "sleep":
@@ -151,6 +159,10 @@ public final class BridgeDriver {
                 return "ok";
             case "park":
                 return park();
+            case "host":
+                return host.run(argument(step));
+            case "senders":
+                return host.senders(argument(step));
             case "repeat": {
                 String[] countAndStep = argument(step).split(":", 2);
                 int count = Integer.parseInt(countAndStep[0]);
