@@ -93,22 +93,24 @@ class DiagnosticsSettingsTest {
         String before = Texts.commandTrace(0, 4, SECOND, false);
         assertTrue(run.trace().startsWith(before), () -> "no stamps before quorvaneInit; " + run);
         Matcher line = STAMPED.matcher(run.trace().substring(before.length()));
-        List<String> texts = new ArrayList<>();
+        List<String> lines = new ArrayList<>();
         List<String> threads = new ArrayList<>();
         int end = 0;
         while (line.lookingAt()) {
-            texts.add(line.group(4));
+            lines.add(line.group(4));
             threads.add(line.group(2) + " " + line.group(3));
             end = line.end();
             line.region(end, line.regionEnd());
         }
         assertEquals(run.trace().length() - before.length(), end, () -> "a line without its stamp; " + run);
         // The version text, traced with its first library's part, has no line
-        // end of its own: here it gets one.
+        // end of its own: here it gets one. (The lines only the detailed form
+        // has are DetailedTraceTest's.)
         String version = new String(Packets.fromHex(run.outcome("version")), StandardCharsets.UTF_8);
-        String expected = Texts.defaultInitTrace(BOTH) + COMMAND_TRACE
-                + version.substring(0, version.indexOf("QuorvaneIR-2")) + "\n";
-        assertEquals(expected, String.join("", texts), run::toString);
+        String texts = String.join("", lines);
+        assertTrue(texts.startsWith(BridgeTexts.LOADER_START), run::toString);
+        assertTrue(texts.endsWith(BridgeTexts.INIT_TRUE + COMMAND_TRACE
+                + version.substring(0, version.indexOf("QuorvaneIR-2")) + "\n"), run::toString);
         assertEquals(1, threads.stream().distinct().count(), () -> "all from the driver's thread; " + run);
     }
 
