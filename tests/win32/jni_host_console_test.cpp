@@ -135,8 +135,13 @@ TEST(HostConsole, SettingsGivenAsSystemPropertiesTakeEffectAtQuorvaneInit) {
     texts += trace.substr(at, end - at);
     at = end;
   }
-  EXPECT_EQ(texts, TextMode(DefaultInitTrace({Library::kIr, Library::kIr2}) +
-                            CommandTrace(0, 4, host_packets::kIr2CtrlId, true)));
+  // The lines only the detailed form has (the library files' paths) lie
+  // between; the init's end and the command are as ever.
+  const std::string tail = TextMode(std::string(bridge_texts::INIT_TRUE) +
+                                    CommandTrace(0, 4, host_packets::kIr2CtrlId, true));
+  EXPECT_EQ(texts.rfind(TextMode(bridge_texts::LOADER_START), 0), 0u) << texts;
+  ASSERT_GE(texts.size(), tail.size());
+  EXPECT_EQ(texts.substr(texts.size() - tail.size()), tail);
 }
 
 }  // namespace
