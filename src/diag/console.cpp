@@ -79,6 +79,14 @@ void ConsolePrint(const char* format, ...) {
     va_end(args);
     return;
   }
+  uint64_t dropped = 0;
+  if (TheQueue().PutFormatted(format, args, &dropped)) {
+    if (dropped != 0) DebugTrace(DroppedText(dropped));
+    va_end(args);
+    return;
+  }
+  // No room behind the queue's bytes (it wraps, or it is full): formatted
+  // here, and queued or dropped whole.
   va_list again;
   va_copy(again, args);
   char text[kPrintBufferSize];

@@ -1,5 +1,6 @@
 #include "diag/console_queue.h"
 
+#include <cstdio>
 #include <cstring>
 
 bool ConsoleQueue::Paced(const char* text, size_t length) const {
@@ -38,8 +39,26 @@ uint64_t ConsoleQueue::Put(const char* text, size_t length, bool flush) {
   const size_t firstPart = length < kConsoleQueueSize - back ? length : kConsoleQueueSize - back;
   std::memcpy(ring_ + back, text, firstPart);
   std::memcpy(ring_, text + firstPart, length - firstPart);
-  used_ += length;
+  return Queued(text, length, flush);
+}
 
+bool ConsoleQueue::PutFormatted(const char* format, va_list args, uint64_t* report) {
+  std::lock_guard<std::timed_mutex> held(lock_);
+  const size_t back = (front_ + used_) % kConsoleQueueSize;
+  const size_t free = kConsoleQueueSize - used_;
+  const size_t room = free < kConsoleQueueSize - back ? free : kConsoleQueueSize - back;
+  va_list again;
+  va_copy(again, args);
+  // vsnprintf writes its NUL too, into the room behind the print.
+  const int length = room > 1 ? std::vsnprintf(ring_ + back, room, format, again) : -1;
+  va_end(again);
+  if (length < 0 || static_cast<size_t>(length) >= room) return false;
+  *report = Queued(ring_ + back, static_cast<size_t>(length), false);
+  return true;
+}
+
+uint64_t ConsoleQueue::Queued(const char* text, size_t length, bool flush) {
+  used_ += length;
   if (flush || ended_ || Paced(text, length)) HandOn();
   if (used_ != 0 || dropped_ == 0) return 0;
   const uint64_t report = dropped_;

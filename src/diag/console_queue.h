@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -42,6 +43,13 @@ class ConsoleQueue {
   // after dropping some, else 0.
   uint64_t Put(const char* text, size_t length, bool flush);
 
+  // The same for a formatted print, formatted straight into the queue when
+  // the room behind its bytes holds it: a print on a thread that has just
+  // started (a library's event thread) then touches no buffer of its own
+  // besides. False when it did not fit there; the caller formats it itself
+  // and Puts it.
+  bool PutFormatted(const char* format, va_list args, uint64_t* report);
+
   // At the process's end: hands on everything and has the output write
   // what it holds, waiting for it at most `bound` in all, and empties the
   // queue. Returns the bytes that never went out and were not reported yet
@@ -53,15 +61,19 @@ class ConsoleQueue {
   // Hands on from the front until the output takes no more. Lock held.
   void HandOn();
   bool Paced(const char* text, size_t length) const;
+  // After `length` bytes were queued: hands on as paced, and the report.
+  // Lock held.
+  uint64_t Queued(const char* text, size_t length, bool flush);
 
   const ConsoleSink sink_;
   // Owner: the queue. Rule: every field below is guarded by lock_ (timed, so
   // Drain never waits past its bound for a holder that may have been killed
   // at the process's end).
+  // The counts beside the lock, in the cache line a print takes anyway.
   std::timed_mutex lock_;
-  char ring_[kConsoleQueueSize];
   size_t front_ = 0;
   size_t used_ = 0;
   uint64_t dropped_ = 0;
   bool ended_ = false;  // Drain has run
+  char ring_[kConsoleQueueSize];
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -128,6 +129,32 @@ TEST(ConsoleQueue, AFullOutputDropsWholePrintsAndTheCountComesOnceItEmpties) {
     EXPECT_EQ(standIn.taken, start.substr(0, 1000) + kept + "a\nb\n");
     EXPECT_EQ(queue->Put("c\n", 2, true), 0u) << "reported once";
   }
+}
+
+uint64_t PutFormatted(ConsoleQueue& queue, bool* fitted, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  uint64_t report = 0;
+  *fitted = queue.PutFormatted(format, args, &report);
+  va_end(args);
+  return report;
+}
+
+// A formatted print goes straight into the queue while the room behind its
+// bytes holds it (with its NUL), and is left to the caller otherwise.
+TEST(ConsoleQueue, FormattedPrintsGoStraightInWhileTheRoomBehindHoldsThem) {
+  auto queue = MakeQueue(OutputPacing::kBlocks);
+  standIn.room = 0;
+  const std::string filler(kConsoleQueueSize - 10, 'f');
+  queue->Put(filler.data(), filler.size(), false);
+  bool fitted = false;
+  PutFormatted(*queue, &fitted, "%s", "0123456789");
+  EXPECT_FALSE(fitted) << "10 bytes and a NUL in 10 bytes of room";
+  PutFormatted(*queue, &fitted, "cmd = %d\n", 4);
+  EXPECT_TRUE(fitted);
+  standIn.room = SIZE_MAX;
+  queue->Put("", 0, true);
+  EXPECT_EQ(standIn.taken, filler + "cmd = 4\n");
 }
 
 TEST(ConsoleQueue, TheEndHandsOnWhatItCanWithinItsBound) {
