@@ -100,6 +100,14 @@ TEST_P(HostInstanceHeldElsewhere, ThisProcessIsRefusedUntilTheHolderEnds) {
   EXPECT_FALSE(refused);
   EXPECT_EQ(refusedOut, TextMode(kSecondInstance));
 
+  // The holder's libraries run in its host process, if it has one. Frozen,
+  // as a host wedged in a library is, it cannot end itself when the holder
+  // goes: the job object of the holder's bridge ends it, however the holder
+  // ends, and the names with it.
+  const DWORD holderHostId = host_support::HostProcessOf(holder.process.id());
+  HANDLE holderHost = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, holderHostId);
+  EXPECT_EQ(holderHost != nullptr, host_support::LibrariesInHostProcess());
+  if (holderHost != nullptr) host_support::FreezeProcess(holderHostId);
   if (GetParam() == HolderEnd::kQuits) {
     ::SetEvent(holder.quit.handle);
     EXPECT_EQ(holder.process.WaitForExit(), 0) << "the holder's quorvaneInit returned true";
@@ -107,6 +115,12 @@ TEST_P(HostInstanceHeldElsewhere, ThisProcessIsRefusedUntilTheHolderEnds) {
     holder.process.Kill();
   }
   EXPECT_EQ(holder.Stdout(), "");
+  if (holderHost != nullptr) {
+    EXPECT_EQ(::WaitForSingleObject(holderHost, 10000), WAIT_OBJECT_0)
+        << "the holder's quorvanejni-host still runs 10 s after the holder ended";
+    ::TerminateProcess(holderHost, 99);  // when it failed to end
+    ::CloseHandle(holderHost);
+  }
 
   StdoutCapture acceptedCapture;
   const bool accepted = host_bridge::QuorvaneInit(kPlain, Plugin(kPlain));
