@@ -43,11 +43,10 @@ struct OtherInstance {
   std::string stdoutFile;
   ChildProcess process;
 
-  explicit OtherInstance(const World& world)
+  explicit OtherInstance(const World& world,
+                         const std::string& program = win32_test::ProgramDirectory() + "jni_host_instance.exe")
       : stdoutFile(world.Directory() + "\\other-stdout.txt"),
-        process(win32_test::Quoted(win32_test::ProgramDirectory() + "jni_host_instance.exe") + " " + ready.name + " " +
-                    quit.name,
-                stdoutFile) {}
+        process(win32_test::Quoted(program) + " " + ready.name + " " + quit.name, stdoutFile) {}
   bool WaitUntilInitialised() { return ::WaitForSingleObject(ready.handle, 60000) == WAIT_OBJECT_0; }
   std::string Stdout() const { return win32_test::ReadFileBytes(stdoutFile); }
 };
@@ -81,6 +80,27 @@ TEST(HostInstance, AnotherProcessIsRefusedWhileThisOneHoldsTheObjects) {
   EXPECT_EQ(other.Stdout(), TextMode(kSecondInstance));
   // Both processes append to the one trace file of the directory.
   EXPECT_EQ(world.Trace(), TextMode(DefaultInitTrace({Library::kIr, Library::kIr2}) + RefusedInitTrace()));
+}
+
+// The controller libraries beside the program that loads the bridge
+// (java.exe's folder), and nowhere else: the first place the search looks,
+// for the libraries in that process and for its host, whose own program
+// lies elsewhere.
+TEST(HostInstance, LibrariesBesideTheBridgesProgramAreFound) {
+  World world({});
+  const std::string folder = world.Directory() + "\\program";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string program = folder + "\\jni_host_instance.exe";
+  ASSERT_TRUE(::CopyFileA((win32_test::ProgramDirectory() + "jni_host_instance.exe").c_str(), program.c_str(), FALSE));
+  ASSERT_TRUE(::CopyFileA(QV_HOST_SIM_IR, (folder + "\\quorvaneir.dll").c_str(), FALSE));
+  ASSERT_TRUE(::CopyFileA(QV_HOST_SIM_IR2, (folder + "\\quorvaneir-2.dll").c_str(), FALSE));
+
+  OtherInstance other(world, program);
+  ASSERT_TRUE(other.process.started());
+  ASSERT_TRUE(other.WaitUntilInitialised());
+  ::SetEvent(other.quit.handle);
+  EXPECT_EQ(other.process.WaitForExit(), 0) << "its quorvaneInit found no library";
+  EXPECT_EQ(world.Trace(), TextMode(DefaultInitTrace({Library::kIr, Library::kIr2})));
 }
 
 enum class HolderEnd { kQuits, kIsKilled };

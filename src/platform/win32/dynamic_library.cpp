@@ -3,9 +3,41 @@
 
 #include <windows.h>
 
+#include <cstring>
+
+#include "library_search.h"
+
 namespace platform {
 
+namespace {
+
+// See library_search.h.
+char preferredFolder[MAX_PATH] = {};
+
+bool IsBareName(const char* fileName) {
+  return std::strpbrk(fileName, "\\/:") == nullptr;
+}
+
+}  // namespace
+
+void PreferLibraryFolder(const char* folder) {
+  if (std::strlen(folder) < sizeof preferredFolder) std::strcpy(preferredFolder, folder);
+}
+
 ModuleHandle LoadDynamicLibrary(const char* fileName) {
+  if (preferredFolder[0] != '\0' && IsBareName(fileName)) {
+    char path[MAX_PATH * 2];
+    std::strcpy(path, preferredFolder);
+    std::strcat(path, "\\");
+    std::strcat(path, fileName);
+    const DWORD attributes = ::GetFileAttributesA(path);
+    // Found there, it is the one, as the first folder of a search would
+    // make it (also when it cannot be loaded). Its own dependencies are
+    // looked for from its folder on, as they would be in the JVM.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+  }
   // A bare file name goes through the standard search order: the program's
   // directory, the system directories, the current directory, then PATH.
   return ::LoadLibraryA(fileName);

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <string>
 
+#include "library_search.h"
 #include "os_handle_win32.h"
 #include "platform/channel_signal.h"  // kWaitForever
 
@@ -296,6 +297,17 @@ bool TieLifeToParent(int64_t parentPid) {
       !CreationTime(::GetCurrentProcess(), &selfBorn) || parentBorn > selfBorn) {
     ::CloseHandle(parent);
     return false;
+  }
+  // The parent's handle is at hand here: its program's folder is where the
+  // JVM looks first for the controller libraries (library_search.h).
+  char program[MAX_PATH * 2];
+  DWORD length = sizeof program;
+  if (::QueryFullProcessImageNameA(parent, 0, program, &length)) {
+    char* slash = std::strrchr(program, '\\');
+    if (slash != nullptr) {
+      *slash = '\0';
+      PreferLibraryFolder(program);
+    }
   }
   // The thread keeps the parent's handle for the host's whole life.
   HANDLE watcher = ::CreateThread(nullptr, 64 * 1024, EndWithParent, parent, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
