@@ -10,7 +10,9 @@ packages=(
   # a wrong data model; the build keeps the 32-bit one (cmake/jni.cmake checks).
   openjdk-17-jdk-headless:amd64
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386
+  # The Windows x64 bridge and its tests under Wine's 64-bit half.
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64
   googletest libgtest-dev:i386 libbenchmark-dev:i386
   lib32asan8 lib32ubsan1 clang-14 libclang-rt-14-dev
   valgrind strace gnuplot-nox file linux-perf

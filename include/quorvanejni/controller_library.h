@@ -32,8 +32,11 @@
 #if defined(_WIN32)
 #define QV_CONTROLLER_CALL __cdecl
 #define QV_CONTROLLER_EXPORT __declspec(dllexport)
-#elif defined(__GNUC__)
+#elif defined(__GNUC__) && defined(__i386__)
 #define QV_CONTROLLER_CALL __attribute__((cdecl))
+#define QV_CONTROLLER_EXPORT __attribute__((visibility("default")))
+#elif defined(__GNUC__)
+#define QV_CONTROLLER_CALL
 #define QV_CONTROLLER_EXPORT __attribute__((visibility("default")))
 #else
 #define QV_CONTROLLER_CALL
@@ -48,7 +51,12 @@
 #define QV_CONTRACT_STATIC_ASSERT(condition, name) typedef char qv_contract_##name[(condition) ? 1 : -1]
 #endif
 
+/* The bridge for 64-bit JVMs reads the layouts alone (its libraries run in a
+ * 32-bit host process): QV_CONTRACT_LAYOUT_ONLY skips the check of the
+ * address width and the entry points' declarations. */
+#if !defined(QV_CONTRACT_LAYOUT_ONLY)
 QV_CONTRACT_STATIC_ASSERT(sizeof(void*) == 4, addresses_are_32_bit_words);
+#endif
 QV_CONTRACT_STATIC_ASSERT(sizeof(int) == 4, int_is_32_bits);
 
 #ifdef __cplusplus
@@ -80,8 +88,10 @@ typedef int32_t(QV_CONTROLLER_CALL* QvProcessLibCommandFn)(void* libCommand);
 
 /* A library defines the one of these that belongs to its generation:
  *   QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR(void* libCommand) { ... } */
+#if !defined(QV_CONTRACT_LAYOUT_ONLY)
 QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR(void* libCommand);
 QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR2(void* libCommand);
+#endif
 
 /* ---- LibCommand: the 36-byte command block -------------------------------
  * Bytes not named here are not interpreted by the bridge. In a block that the

@@ -59,6 +59,7 @@
 #include "packet/command_packet.h"
 #include "platform/console_pipe.h"
 #include "platform/control_channel.h"
+#include "platform/current_folder.h"
 #include "platform/current_thread.h"
 #include "platform/host_process.h"
 
@@ -586,7 +587,9 @@ bool HostInit(const SettingValues& settings) {
     TraceNotRun("quorvaneInit", *link);
     return false;
   }
-  const uint32_t length = static_cast<uint32_t>(WriteSettings(settings, call.lane().payload()));
+  char folder[kFolderWireMax];
+  const uint32_t length = static_cast<uint32_t>(WriteSettings(
+      settings, platform::GetCurrentFolder(folder, sizeof folder) ? folder : nullptr, call.lane().payload()));
   const Await outcome = call.Run(RequestKind::kInit, FlagsOfCaller(), length, platform::kWaitForever,
                                  PackCommand(RequestKind::kInit, 0, 0));
   if (outcome != Await::kReplied) {

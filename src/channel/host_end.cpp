@@ -18,6 +18,7 @@
 #include "events/aen_handover.h"
 #include "events/aen_record.h"
 #include "packet/command_packet.h"
+#include "platform/current_folder.h"
 
 namespace channel {
 
@@ -34,7 +35,12 @@ void DeliverToBridge(void* context, const uint8_t* record) {
 
 int32_t RunInit(Lane& lane, uint32_t length) {
   SettingValues settings;
-  if (!ReadSettings(lane.payload(), length, &settings)) return 0;
+  char folder[kFolderWireMax];
+  if (!ReadSettings(lane.payload(), length, &settings, folder)) return 0;
+  // The trace file lies in the JVM's current folder, as in the JVM: the host
+  // follows it at each init (the JVM itself never changes it but through
+  // native code).
+  if (folder[0] != '\0') platform::SetCurrentFolder(folder);
   return QuorvaneInit() ? 1 : 0;
 }
 

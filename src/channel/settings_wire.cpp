@@ -6,35 +6,52 @@
 
 namespace channel {
 
-size_t WriteSettings(const SettingValues& values, uint8_t* out) {
-  size_t at = 0;
-  for (size_t i = 0; i < kSettingCount; ++i) {
-    const char* value = values.Get(static_cast<Setting>(i));
-    const uint32_t length = value != nullptr ? static_cast<uint32_t>(std::strlen(value)) : kUnsetSetting;
-    StoreU32(out + at, length);
-    at += 4;
-    if (value == nullptr) continue;
-    std::memcpy(out + at, value, length);
-    at += length;
+namespace {
+
+size_t PutText(const char* text, size_t limit, uint8_t* out) {
+  const size_t length = text != nullptr ? std::strlen(text) : 0;
+  if (text == nullptr || length >= limit) {
+    StoreU32(out, kUnsetSetting);
+    return 4;
   }
-  return at;
+  StoreU32(out, static_cast<uint32_t>(length));
+  std::memcpy(out + 4, text, length);
+  return 4 + length;
 }
 
-bool ReadSettings(const uint8_t* bytes, size_t size, SettingValues* values) {
+// The text at `at` into `out` (`limit` bytes with its NUL); false when cut.
+bool TakeText(const uint8_t* bytes, size_t size, size_t* at, size_t limit, char* out, bool* present) {
+  if (size - *at < 4) return false;
+  const uint32_t length = LoadU32(bytes + *at);
+  *at += 4;
+  *present = length != kUnsetSetting;
+  if (!*present) return true;
+  if (length >= limit || size - *at < length) return false;
+  std::memcpy(out, bytes + *at, length);
+  out[length] = '\0';
+  *at += length;
+  return true;
+}
+
+}  // namespace
+
+size_t WriteSettings(const SettingValues& values, const char* folder, uint8_t* out) {
+  size_t at = 0;
+  for (size_t i = 0; i < kSettingCount; ++i) at += PutText(values.Get(static_cast<Setting>(i)), kSettingValueSize, out + at);
+  return at + PutText(folder, kFolderWireMax, out + at);
+}
+
+bool ReadSettings(const uint8_t* bytes, size_t size, SettingValues* values, char* folder) {
   *values = SettingValues{};
   size_t at = 0;
+  bool present = false;
   for (size_t i = 0; i < kSettingCount; ++i) {
-    if (size - at < 4) return false;
-    const uint32_t length = LoadU32(bytes + at);
-    at += 4;
-    if (length == kUnsetSetting) continue;
-    if (length >= kSettingValueSize || size - at < length) return false;
     char value[kSettingValueSize];
-    std::memcpy(value, bytes + at, length);
-    value[length] = '\0';
-    at += length;
-    values->Put(static_cast<Setting>(i), value);
+    if (!TakeText(bytes, size, &at, kSettingValueSize, value, &present)) return false;
+    if (present) values->Put(static_cast<Setting>(i), value);
   }
+  folder[0] = '\0';
+  if (!TakeText(bytes, size, &at, kFolderWireMax, folder, &present)) return false;
   return at == size;
 }
 

@@ -1,6 +1,7 @@
-// The settings as they travel in the host's init request: per setting, in
-// the order of kSettings, a u32 length (kUnset when not given) and that many
-// bytes.
+// What the host's init request carries: per setting, in the order of
+// kSettings, a u32 length (kUnsetSetting when not given) and that many
+// bytes; then, the same way, the JVM's current folder, which the host makes
+// its own (the trace file lies there).
 #pragma once
 
 #include <cstddef>
@@ -11,11 +12,13 @@
 namespace channel {
 
 constexpr uint32_t kUnsetSetting = 0xFFFFFFFFu;
-constexpr size_t kSettingsWireMax = kSettingCount * (4 + kSettingValueSize);
+constexpr size_t kFolderWireMax = 4096;
+constexpr size_t kSettingsWireMax = kSettingCount * (4 + kSettingValueSize) + 4 + kFolderWireMax;
 
-// Returns the bytes written (at most kSettingsWireMax).
-size_t WriteSettings(const SettingValues& values, uint8_t* out);
-// False for bytes that are not such a list.
-bool ReadSettings(const uint8_t* bytes, size_t size, SettingValues* values);
+// Returns the bytes written (at most kSettingsWireMax); `folder` may be null.
+size_t WriteSettings(const SettingValues& values, const char* folder, uint8_t* out);
+// False for bytes that are not such a list; `folder` (kFolderWireMax bytes)
+// is empty when none was sent.
+bool ReadSettings(const uint8_t* bytes, size_t size, SettingValues* values, char* folder);
 
 }  // namespace channel

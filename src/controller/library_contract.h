@@ -16,8 +16,10 @@ using AenCallbackFn = QvAenCallbackFn;
 constexpr const char kIrEntryPointName[] = QV_IR_ENTRY_POINT;
 constexpr const char kIr2EntryPointName[] = QV_IR2_ENTRY_POINT;
 
+#if !defined(QV_CONTRACT_LAYOUT_ONLY)
 // The entry points a library defines have the type the bridge calls through.
 static_assert(std::is_same<decltype(&ProcessLibCommandIR), ProcessLibCommandFn>::value &&
                   std::is_same<decltype(&ProcessLibCommandIR2), ProcessLibCommandFn>::value,
               "entry points as the contract declares them");
 static_assert(sizeof(ProcessLibCommandFn) == 4 && sizeof(AenCallbackFn) == 4, "code addresses are 32-bit words");
+#endif
