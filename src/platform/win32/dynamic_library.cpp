@@ -25,18 +25,17 @@ void PreferLibraryFolder(const char* folder) {
 }
 
 ModuleHandle LoadDynamicLibrary(const char* fileName) {
-  if (preferredFolder[0] != '\0' && IsBareName(fileName)) {
-    char path[MAX_PATH * 2];
+  char path[MAX_PATH * 2];
+  if (preferredFolder[0] != '\0' && IsBareName(fileName) &&
+      std::strlen(preferredFolder) + 1 + std::strlen(fileName) < sizeof path) {
     std::strcpy(path, preferredFolder);
     std::strcat(path, "\\");
     std::strcat(path, fileName);
-    const DWORD attributes = ::GetFileAttributesA(path);
-    // Found there, it is the one, as the first folder of a search would
-    // make it (also when it cannot be loaded). Its own dependencies are
-    // looked for from its folder on, as they would be in the JVM.
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      return ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    }
+    // Its own dependencies are looked for from its folder on, as they would
+    // be in the JVM. One that cannot be loaded here (a 64-bit JVM's folder
+    // may hold a 64-bit build of it) leaves the search to go on.
+    ModuleHandle module = ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module != nullptr) return module;
   }
   // A bare file name goes through the standard search order: the program's
   // directory, the system directories, the current directory, then PATH.
