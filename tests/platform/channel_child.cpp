@@ -49,6 +49,11 @@ bool BumpWord(const platform::OsHandle* handles, size_t handleCount) {
 
 }  // namespace
 
+// Under AddressSanitizer a fault must still end the child by its signal, as
+// it ends the host, not by the sanitizer's report (exit code 1). Only a
+// sanitizer's runtime looks for this.
+extern "C" const char* __asan_default_options() { return "handle_segv=0"; }
+
 int main(int argc, char** argv) {
   platform::OsHandle inherited[4];
   size_t inheritedCount = 0;
@@ -75,10 +80,11 @@ int main(int argc, char** argv) {
       case kExit:
         std::exit(size >= kExitCode + 4 ? static_cast<int>(LoadU32(message + kExitCode)) : 0);
       case kCrash: {
-        // The pointer comes from a volatile: the compiler cannot see the null
-        // and put a trap in place of the fault.
-        volatile int* volatile nowhere = nullptr;
-        *nowhere = 1;
+        // Into the first page, which no process maps: a fault on both OSes
+        // that neither the compiler (the address comes from a volatile) nor a
+        // sanitizer's null check turns into something else.
+        volatile uintptr_t firstPage = 16;
+        *reinterpret_cast<volatile int*>(firstPage) = 1;
         break;
       }
     }

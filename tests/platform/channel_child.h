@@ -24,7 +24,7 @@ enum Command : uint32_t {
   kBumpWord = 2,
   // u32 exit code @4: the child ends with it.
   kExit = 3,
-  // The child writes through a null pointer.
+  // The child writes into the first page of its address space.
   kCrash = 4,
 };
 constexpr size_t kExitCode = 4;

@@ -37,7 +37,7 @@ constexpr char kProgramSymbol[] = "QvPlatformTestProgramMark";
 bool FoundWithoutAModule(const char* name);
 
 // How a process started with StartHostProcess is seen to end when
-// KillHostProcess ended it, and when it wrote through a null pointer.
+// KillHostProcess ended it, and when it wrote into its first page.
 extern const platform::HostExit kKilledHostExit;
 extern const platform::HostExit kCrashedHostExit;
 
