@@ -41,6 +41,14 @@ set(QV_INSTALL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quorvanejni)
 install(TARGETS quorvanejni
   LIBRARY DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT bridge NAMELINK_COMPONENT bridge
   RUNTIME DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT bridge)
+# The host process lies beside the bridge, which starts it from its own
+# folder: built here, or for a 64-bit bridge taken from the 32-bit build.
+if(TARGET quorvanejni-host)
+  install(TARGETS quorvanejni-host RUNTIME DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT bridge)
+else()
+  install(PROGRAMS ${QV_BRIDGE_DIR}/quorvanejni-host${CMAKE_EXECUTABLE_SUFFIX}
+    DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT bridge)
+endif()
 # The Java API with its sources and Javadoc jars, and the Javadoc as pages; the
 # names carry the project's version.
 get_target_property(qv_api_jar quorvane_plugins JAR_FILE)

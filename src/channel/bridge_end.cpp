@@ -771,6 +771,24 @@ void HostRequestCallbackLoopStop() {
   }
 }
 
+HostState CurrentHostState() {
+  std::shared_ptr<HostLink> link = CurrentLink();
+  if (link == nullptr) return HostState::kNone;
+  return link->gone.load() && !link->ending.load() ? HostState::kDied : HostState::kRunning;
+}
+
+bool AwaitHostDeath(uint32_t timeoutMs, char* cause, size_t size) {
+  std::shared_ptr<HostLink> link = CurrentLink();
+  if (link == nullptr || size == 0) return false;
+  std::unique_lock<std::mutex> lock(link->endGuard);
+  link->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return link->ended; });
+  // An end that quorvaneExit asked for is no death.
+  if (!link->ended || link->ending.load()) return false;
+  std::strncpy(cause, link->cause, size - 1);
+  cause[size - 1] = '\0';
+  return true;
+}
+
 bool HostCallbackLoopRunning() {
   std::shared_ptr<HostLink> link = CurrentLink();
   if (link == nullptr) return IsCallbackLoopRunning();

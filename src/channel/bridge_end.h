@@ -32,6 +32,13 @@ void HostRequestCallbackLoopStop();
 void ReleaseParkedHostLoop();
 bool HostCallbackLoopRunning();
 
+// The host as the application may ask about it.
+enum class HostState { kNone, kRunning, kDied };
+HostState CurrentHostState();
+// Waits at most `timeoutMs` for the current host to die: true, with how it
+// ended in `cause`, once it has; false at once when no host runs.
+bool AwaitHostDeath(uint32_t timeoutMs, char* cause, size_t size);
+
 // How long quorvaneExit waits for the host's exit commands, and then for the
 // host to end, before it ends the host itself.
 constexpr uint32_t kExitCommandsBoundMs = 10000;

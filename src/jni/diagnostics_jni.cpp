@@ -3,6 +3,7 @@
 #include <jni.h>
 
 #include "backend/backend.h"
+#include "channel/bridge_end.h"
 #include "controller/init_failure.h"
 #include "jni/java_text.h"
 #include "plugins_QuorvaneDiagnostics.h"
@@ -18,4 +19,15 @@ JNIEXPORT jstring JNICALL Java_plugins_QuorvaneDiagnostics_lastInitFailure(JNIEn
 
 JNIEXPORT jboolean JNICALL Java_plugins_QuorvaneDiagnostics_isCallbackLoopParked(JNIEnv*, jclass) {
   return CurrentBackend().callbackLoopRunning() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jint JNICALL Java_plugins_QuorvaneDiagnostics_hostState(JNIEnv*, jclass) {
+  return static_cast<jint>(channel::CurrentHostState());
+}
+
+JNIEXPORT jstring JNICALL Java_plugins_QuorvaneDiagnostics_awaitHostDeath(JNIEnv* env, jclass, jlong millis) {
+  char cause[128];
+  const uint32_t bound = millis <= 0 ? 0 : millis > 60000 ? 60000 : static_cast<uint32_t>(millis);
+  if (!channel::AwaitHostDeath(bound, cause, sizeof cause)) return nullptr;
+  return env->NewStringUTF(cause);  // ASCII: the bridge's own words and numbers
 }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/host_process.h"
+
 namespace platform_test {
 
 // --- Per OS (os_support.cpp) ------------------------------------------------
@@ -33,6 +35,11 @@ constexpr char kProgramSymbol[] = "QvPlatformTestProgramMark";
 // dlsym(RTLD_DEFAULT) searches the whole process, GetProcAddress(NULL) the
 // program.
 bool FoundWithoutAModule(const char* name);
+
+// How a process started with StartHostProcess is seen to end when
+// KillHostProcess ended it, and when it wrote into its first page.
+extern const platform::HostExit kKilledHostExit;
+extern const platform::HostExit kCrashedHostExit;
 
 // --- The same everywhere (support.cpp) ---------------------------------------
 

@@ -46,6 +46,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return started_; }
+  DWORD id() const { return info_.dwProcessId; }
 
   // Waits for the end of the process; its exit code, or -1 after the timeout.
   long WaitForExit(DWORD timeoutMs = 60000) {

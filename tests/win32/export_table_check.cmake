@@ -1,6 +1,6 @@
 # Checks the export table of quorvanejni.dll as the JVM's binding by name
 # needs it: a PE32 image exporting exactly the twelve JNI short names of the
-# plugin classes and the two of plugins.QuorvaneDiagnostics,
+# plugin classes and the four of plugins.QuorvaneDiagnostics,
 # undecorated (a stdcall name left as Java_..._quorvaneInit@8 would never
 # bind), and needing no MinGW runtime DLL beside it.
 # Usage: cmake -DOBJDUMP=<i686 objdump> -DDLL=<quorvanejni.dll> -P export_table_check.cmake
@@ -34,7 +34,8 @@ foreach(class QuorvanePlugin QuorvaneIRPlugin)
   endforeach()
 endforeach()
 list(APPEND expected Java_plugins_QuorvaneDiagnostics_lastInitFailure
-  Java_plugins_QuorvaneDiagnostics_isCallbackLoopParked)
+  Java_plugins_QuorvaneDiagnostics_isCallbackLoopParked Java_plugins_QuorvaneDiagnostics_hostState
+  Java_plugins_QuorvaneDiagnostics_awaitHostDeath)
 list(SORT expected)
 set(sorted_exported ${exported})
 list(SORT sorted_exported)

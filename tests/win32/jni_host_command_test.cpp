@@ -95,16 +95,17 @@ TEST(HostCommand, AddressesAreCompletedInsideTheElementsAndEverythingElseComesBa
     const std::string out = capture.Finish();
 
     EXPECT_TRUE(sent.result);
-    const uint32_t block = AddressWord(sent.elements + kBlock);
+    const uint32_t packetAt = host_support::PacketAddressSeenByLibrary(sent);
+    const uint32_t block = packetAt + kBlock;
     std::vector<uint8_t> expected = c.packet;
     PutU32(expected, kStatus, 0);
-    PutU32(expected, kPData, AddressWord(sent.elements + kData));
+    PutU32(expected, kPData, packetAt + kData);
     uint32_t dataSizeSeen = U32(c.packet, kDataSize);
     std::vector<std::string> expectedLog;
     if (c.completion == Completion::kRegistration) {
       const size_t callbackAt = kBlock + U32(c.packet, kCmdParam) + kRegistrationCallback;
       const uint32_t callback = U32(sent.after, callbackAt);
-      EXPECT_TRUE(host_support::InBridge(callback)) << "callback word " << std::hex << callback;
+      EXPECT_TRUE(host_support::InEventCallbackModule(callback)) << "callback word " << std::hex << callback;
       PutU32(expected, kCmdParam, block + U32(c.packet, kCmdParam));
       PutU32(expected, callbackAt, callback);
       expectedLog.push_back(SimCommandLine("ir1", cmdType, cmd, kIrCtrlId, dataSizeSeen, U32(expected, kCmdParam)));
@@ -113,7 +114,7 @@ TEST(HostCommand, AddressesAreCompletedInsideTheElementsAndEverythingElseComesBa
       if (c.completion == Completion::kPointerRecord) {
         dataSizeSeen = 32;
         PutU32(expected, kDataSize, 32);
-        PutU32(expected, kData + 28, AddressWord(sent.elements + kData + 32));
+        PutU32(expected, kData + 28, packetAt + kData + 32);
       }
       expectedLog.push_back(SimCommandLine("ir1", cmdType, cmd, kIrCtrlId, dataSizeSeen, U32(expected, kCmdParam)));
     }
@@ -152,7 +153,7 @@ TEST(HostCommand, TheControllerIdsTopByteChoosesTheLibraryAndItsReplyReachesJava
         c.generation == 2 ? std::vector<uint8_t>{0xb1, 0xb2, 0xb3, 0xb4, 0xb5} : std::vector<uint8_t>{0xa1, 0xa2, 0xa3};
     std::vector<uint8_t> expected = packet;
     PutU32(expected, kStatus, static_cast<uint32_t>(status));
-    PutU32(expected, kPData, AddressWord(sent.elements + kData));
+    PutU32(expected, kPData, host_support::PacketAddressSeenByLibrary(sent) + kData);
     std::copy(reply.begin(), reply.end(), expected.begin() + kData);
     EXPECT_TRUE(sent.result);
     EXPECT_EQ(Hex(sent.after), Hex(expected));
@@ -192,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Win32, HostCommandOneLibrary, testing::Values(Library::
                          [](const auto& info) { return std::string(info.param == Library::kIr ? "OnlyIr" : "OnlyIr2"); });
 
 // Before quorvaneInit no library is loaded: status 0, the completions still
-// made, both summaries printed, the command routed nowhere.
+// made, both summaries printed, the command routed nowhere. No host runs yet
+// in either mode, so the bridge completes the packet in this process.
 TEST(HostCommand, BeforeInitialisationEveryPacketGetsStatusZero) {
   World world({Library::kIr, Library::kIr2});
   ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());

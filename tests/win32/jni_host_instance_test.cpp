@@ -43,11 +43,10 @@ struct OtherInstance {
   std::string stdoutFile;
   ChildProcess process;
 
-  explicit OtherInstance(const World& world)
+  explicit OtherInstance(const World& world,
+                         const std::string& program = win32_test::ProgramDirectory() + "jni_host_instance.exe")
       : stdoutFile(world.Directory() + "\\other-stdout.txt"),
-        process(win32_test::Quoted(win32_test::ProgramDirectory() + "jni_host_instance.exe") + " " + ready.name + " " +
-                    quit.name,
-                stdoutFile) {}
+        process(win32_test::Quoted(program) + " " + ready.name + " " + quit.name, stdoutFile) {}
   bool WaitUntilInitialised() { return ::WaitForSingleObject(ready.handle, 60000) == WAIT_OBJECT_0; }
   std::string Stdout() const { return win32_test::ReadFileBytes(stdoutFile); }
 };
@@ -83,6 +82,27 @@ TEST(HostInstance, AnotherProcessIsRefusedWhileThisOneHoldsTheObjects) {
   EXPECT_EQ(world.Trace(), TextMode(DefaultInitTrace({Library::kIr, Library::kIr2}) + RefusedInitTrace()));
 }
 
+// The controller libraries beside the program that loads the bridge
+// (java.exe's folder), and nowhere else: the first place the search looks,
+// for the libraries in that process and for its host, whose own program
+// lies elsewhere.
+TEST(HostInstance, LibrariesBesideTheBridgesProgramAreFound) {
+  World world({});
+  const std::string folder = world.Directory() + "\\program";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string program = folder + "\\jni_host_instance.exe";
+  ASSERT_TRUE(::CopyFileA((win32_test::ProgramDirectory() + "jni_host_instance.exe").c_str(), program.c_str(), FALSE));
+  ASSERT_TRUE(::CopyFileA(QV_HOST_SIM_IR, (folder + "\\quorvaneir.dll").c_str(), FALSE));
+  ASSERT_TRUE(::CopyFileA(QV_HOST_SIM_IR2, (folder + "\\quorvaneir-2.dll").c_str(), FALSE));
+
+  OtherInstance other(world, program);
+  ASSERT_TRUE(other.process.started());
+  ASSERT_TRUE(other.WaitUntilInitialised());
+  ::SetEvent(other.quit.handle);
+  EXPECT_EQ(other.process.WaitForExit(), 0) << "its quorvaneInit found no library";
+  EXPECT_EQ(world.Trace(), TextMode(DefaultInitTrace({Library::kIr, Library::kIr2})));
+}
+
 enum class HolderEnd { kQuits, kIsKilled };
 
 class HostInstanceHeldElsewhere : public testing::TestWithParam<HolderEnd> {};
@@ -100,6 +120,14 @@ TEST_P(HostInstanceHeldElsewhere, ThisProcessIsRefusedUntilTheHolderEnds) {
   EXPECT_FALSE(refused);
   EXPECT_EQ(refusedOut, TextMode(kSecondInstance));
 
+  // The holder's libraries run in its host process, if it has one. Frozen,
+  // as a host wedged in a library is, it cannot end itself when the holder
+  // goes: the job object of the holder's bridge ends it, however the holder
+  // ends, and the names with it.
+  const DWORD holderHostId = host_support::HostProcessOf(holder.process.id());
+  HANDLE holderHost = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, holderHostId);
+  EXPECT_EQ(holderHost != nullptr, host_support::LibrariesInHostProcess());
+  if (holderHost != nullptr) host_support::FreezeProcess(holderHostId);
   if (GetParam() == HolderEnd::kQuits) {
     ::SetEvent(holder.quit.handle);
     EXPECT_EQ(holder.process.WaitForExit(), 0) << "the holder's quorvaneInit returned true";
@@ -107,6 +135,12 @@ TEST_P(HostInstanceHeldElsewhere, ThisProcessIsRefusedUntilTheHolderEnds) {
     holder.process.Kill();
   }
   EXPECT_EQ(holder.Stdout(), "");
+  if (holderHost != nullptr) {
+    EXPECT_EQ(::WaitForSingleObject(holderHost, 10000), WAIT_OBJECT_0)
+        << "the holder's quorvanejni-host still runs 10 s after the holder ended";
+    ::TerminateProcess(holderHost, 99);  // when it failed to end
+    ::CloseHandle(holderHost);
+  }
 
   StdoutCapture acceptedCapture;
   const bool accepted = host_bridge::QuorvaneInit(kPlain, Plugin(kPlain));

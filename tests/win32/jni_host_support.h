@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +22,63 @@
 namespace host_support {
 
 using host_bridge::PluginClass;
+
+// The suite runs twice (tests/win32/CMakeLists.txt): with the controller
+// libraries in this process, and with them in the bridge's host process,
+// chosen by QUORVANEJNI_ISOLATION=process in the environment.
+inline bool LibrariesInHostProcess() {
+  char value[16] = {};
+  const DWORD length = ::GetEnvironmentVariableA("QUORVANEJNI_ISOLATION", value, sizeof value);
+  return length > 0 && length < sizeof value && ::lstrcmpiA(value, "process") == 0;
+}
+
+// The running quorvanejni-host that the process `parent` started, or 0.
+inline DWORD HostProcessOf(DWORD parent) {
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  DWORD found = 0;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32First(snapshot, &entry); more && found == 0; more = ::Process32Next(snapshot, &entry)) {
+    if (entry.th32ParentProcessID != parent || ::lstrcmpiA(entry.szExeFile, "quorvanejni-host.exe") != 0) continue;
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    if (process != nullptr && ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT) found = entry.th32ProcessID;
+    if (process != nullptr) ::CloseHandle(process);
+  }
+  ::CloseHandle(snapshot);
+  return found;
+}
+
+// Suspends every thread of the process, as a process that is wedged for
+// good: nothing of its own can end it any more.
+inline void FreezeProcess(DWORD process) {
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != process) continue;
+    HANDLE thread = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+    if (thread == nullptr) continue;
+    ::SuspendThread(thread);
+    ::CloseHandle(thread);
+  }
+  ::CloseHandle(snapshot);
+}
+
+// True when the address lies in the image of this process's quorvanejni-host.
+inline bool InHostProgram(uint32_t address) {
+  HANDLE host = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, HostProcessOf(::GetCurrentProcessId()));
+  if (host == nullptr) return false;
+  HMODULE program = nullptr;
+  DWORD needed = 0;
+  MODULEINFO image = {};
+  const bool known = ::EnumProcessModules(host, &program, sizeof program, &needed) &&
+                     ::GetModuleInformation(host, program, &image, sizeof image);
+  ::CloseHandle(host);
+  const uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(image.lpBaseOfDll));
+  return known && address >= base && address - base < image.SizeOfImage;
+}
 
 // Loads the bridge, or fails the test (use with ASSERT_NO_FATAL_FAILURE).
 inline void LoadBridge() {
@@ -46,6 +105,20 @@ struct Sent {
   std::vector<uint8_t> after;    // the Java array after the call
   const uint8_t* elements;       // where the bridge saw the packet
 };
+
+// Where the library saw the packet of a call that reached it: the Java
+// array's elements, or, in the host process, the host's copy, which only
+// pData (always the data area's address) tells.
+inline uint32_t PacketAddressSeenByLibrary(const Sent& sent) {
+  return LibrariesInHostProcess() ? host_packets::U32(sent.after, host_packets::kPData) - host_packets::kData
+                                  : AddressWord(sent.elements);
+}
+
+// Where the event callback the bridge plants must lie: in the bridge, or in
+// the host program that runs the libraries.
+inline bool InEventCallbackModule(uint32_t address) {
+  return LibrariesInHostProcess() ? InHostProgram(address) : InBridge(address);
+}
 inline Sent Send(PluginClass pluginClass, jobject plugin, const std::vector<uint8_t>& packet) {
   jbyteArray array = host_jvm::NewByteArray(packet);
   const bool result = host_bridge::ProcessNativeCommand(pluginClass, plugin, array);

@@ -131,10 +131,12 @@ public final class QuorvaneBridge {
         }
         out.append("\nJVM: ");
         if ("32".equals(model)) {
-            out.append("32-bit (").append(told).append("), as the bridge needs");
+            out.append("32-bit (").append(told).append("): it loads ").append(BRIDGE_32);
+        } else if ("64".equals(model)) {
+            out.append("64-bit (").append(told).append("): it loads ").append(BRIDGE_64);
         } else {
-            out.append(model == null ? "data model unknown (" + told + ")" : model + "-bit (" + told + ")");
-            out.append(": the bridge needs a 32-bit JVM");
+            out.append("data model unknown (").append(told).append("): a 32-bit JVM loads ").append(BRIDGE_32)
+                    .append(", a 64-bit one ").append(BRIDGE_64);
         }
         out.append("; Java ").append(system.getProperty("java.version"))
                 .append(" in ").append(system.getProperty("java.home"));
@@ -143,6 +145,12 @@ public final class QuorvaneBridge {
                 .append(')');
         return out.toString();
     }
+
+    /** The bridge for each data model: same file name, its own package. */
+    static final String BRIDGE_32 = "the 32-bit bridge (libquorvanejni.so of the i386 package, quorvanejni.dll of"
+            + " the windows-x86 zip), which runs the controller libraries in the JVM or in quorvanejni-host";
+    static final String BRIDGE_64 = "the 64-bit bridge (libquorvanejni.so of the amd64 package, quorvanejni.dll of"
+            + " the windows-x64 zip), which runs the 32-bit controller libraries in quorvanejni-host";
 
     /** "32" or "64" for the processor names a JVM reports as os.arch, null for others and for null. */
     static String dataModelOf(String arch) {

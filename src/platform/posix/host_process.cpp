@@ -173,8 +173,10 @@ bool ParseHostArguments(int argc, char** argv, OsHandle* inherited, size_t* inhe
     char* end = nullptr;
     const long fd = std::strtol(at, &end, 10);
     if (end == at || fd < kFirstChildFd) return false;
-    // Each must be an open descriptor the parent handed over.
-    if (::fcntl(static_cast<int>(fd), F_GETFD) < 0) return false;
+    // Each must be an open descriptor the parent handed over. It is the
+    // host's alone: a program that a library starts must not keep the
+    // channel open after the host has died.
+    if (::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) < 0) return false;
     inherited[(*inheritedCount)++] = fd;
     at = *end == ',' ? end + 1 : end;
     if (*end != ',' && *end != '\0') return false;

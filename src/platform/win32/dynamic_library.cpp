@@ -4,10 +4,40 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+
+#include "library_search.h"
 
 namespace platform {
 
+namespace {
+
+// See library_search.h.
+char preferredFolder[MAX_PATH] = {};
+
+bool IsBareName(const char* fileName) {
+  return std::strpbrk(fileName, "\\/:") == nullptr;
+}
+
+}  // namespace
+
+void PreferLibraryFolder(const char* folder) {
+  if (std::strlen(folder) < sizeof preferredFolder) std::strcpy(preferredFolder, folder);
+}
+
 ModuleHandle LoadDynamicLibrary(const char* fileName, char* error, size_t errorSize) {
+  char path[MAX_PATH * 2];
+  if (preferredFolder[0] != '\0' && IsBareName(fileName) &&
+      std::strlen(preferredFolder) + 1 + std::strlen(fileName) < sizeof path) {
+    std::strcpy(path, preferredFolder);
+    std::strcat(path, "\\");
+    std::strcat(path, fileName);
+    // Its own dependencies are looked for from its folder on, as they would
+    // be in the JVM. One that cannot be loaded here (a 64-bit JVM's folder
+    // may hold a 64-bit build of it) leaves the search to go on.
+    ModuleHandle module = ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module != nullptr) return module;
+  }
   // A bare file name goes through the standard search order: the program's
   // directory, the system directories, the current directory, then PATH.
   HMODULE module = ::LoadLibraryA(fileName);

@@ -2,6 +2,7 @@
 #include "support.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,8 @@ namespace platform_test {
 const char kStoredLineEnd[] = "\n";
 const uint32_t kWrongKindError = EINVAL;
 const uint32_t kBadCountsError = EINVAL;
+const platform::HostExit kKilledHostExit = {true, SIGKILL};
+const platform::HostExit kCrashedHostExit = {true, SIGSEGV};
 
 std::string ProcessTag() { return std::to_string(::getpid()); }
 

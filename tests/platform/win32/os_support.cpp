@@ -11,6 +11,10 @@ namespace platform_test {
 const char kStoredLineEnd[] = "\r\n";
 const uint32_t kWrongKindError = ERROR_INVALID_HANDLE;
 const uint32_t kBadCountsError = ERROR_INVALID_PARAMETER;
+// KillHostProcess ends a process with exit code 1; a fault shows as its
+// exception code (PrepareHostProcess).
+const platform::HostExit kKilledHostExit = {false, 1};
+const platform::HostExit kCrashedHostExit = {false, static_cast<int32_t>(EXCEPTION_ACCESS_VIOLATION)};
 
 std::string ProcessTag() { return std::to_string(::GetCurrentProcessId()); }
 

@@ -39,6 +39,11 @@ import plugins.packet.CommandPacket;
  * libraries without waiting for the loop, which ends once the listener returns. After
  * close() has returned, the listener is not called again.
  *
+ * <p>With process isolation (the controller libraries in the bridge's host process) a
+ * {@link HostListener} given to {@link #open(EventListener, ListenerErrorHandler, HostListener)}
+ * learns of the host's death, and {@link #reopen()} closes the session and opens a new one
+ * with the same listeners, which starts a fresh host.
+ *
  * <p>The bound of close(): {@value #JOIN_MILLIS} ms for the listener, then the
  * libraries' own exit. A listener still running then has its event released to the
  * controller library (the listener holds a copy of the record, never library memory),
@@ -68,6 +73,7 @@ public final class QuorvaneSession implements AutoCloseable {
     private final SessionNatives natives;
     private final EventListener listener;
     private final ListenerErrorHandler errorHandler;
+    private final HostListener hostListener;
     /** Set by the first close(); never cleared. */
     private final AtomicBoolean closing = new AtomicBoolean();
     /** Opened when the first close() has finished. */
@@ -77,10 +83,15 @@ public final class QuorvaneSession implements AutoCloseable {
     /** Set by open before the session is handed out, never changed. */
     private volatile CallbackLoopThread loop;
 
-    private QuorvaneSession(SessionNatives natives, EventListener listener, ListenerErrorHandler errorHandler) {
+    /** How often the host's watcher looks whether the session is closing, in milliseconds. */
+    private static final long HOST_WATCH_MILLIS = 500;
+
+    private QuorvaneSession(SessionNatives natives, EventListener listener, ListenerErrorHandler errorHandler,
+            HostListener hostListener) {
         this.natives = natives;
         this.listener = listener;
         this.errorHandler = errorHandler;
+        this.hostListener = hostListener;
     }
 
     /**
@@ -111,16 +122,57 @@ public final class QuorvaneSession implements AutoCloseable {
      */
     public static QuorvaneSession open(EventListener listener, ListenerErrorHandler errorHandler)
             throws QuorvaneInitException {
-        if (listener == null || errorHandler == null) {
-            throw new NullPointerException(listener == null ? "listener" : "errorHandler");
+        return open(listener, errorHandler, cause -> LOG.log(Level.SEVERE, "The bridge's host process died ("
+                + cause + "); commands fail until the session is reopened"));
+    }
+
+    /**
+     * Opens a session that tells {@code hostListener} when the bridge's host process dies
+     * (with process isolation; without it the listener is never called).
+     *
+     * @param listener     receives every event
+     * @param errorHandler receives what the listener throws
+     * @param hostListener learns of the host's death, once
+     * @return the open session
+     * @throws QuorvaneInitException when quorvaneInit returned false, with the bridge's reason; nothing is left
+     *         loaded
+     * @throws IllegalStateException when a session is open in this process already
+     * @throws UnsatisfiedLinkError when the bridge cannot be loaded; the message says why
+     */
+    public static QuorvaneSession open(EventListener listener, ListenerErrorHandler errorHandler,
+            HostListener hostListener) throws QuorvaneInitException {
+        if (listener == null || errorHandler == null || hostListener == null) {
+            throw new NullPointerException(listener == null ? "listener"
+                    : errorHandler == null ? "errorHandler" : "hostListener");
         }
-        return open(listener, errorHandler, SessionNatives.ofBridge());
+        return open(listener, errorHandler, hostListener, SessionNatives.ofBridge());
+    }
+
+    /**
+     * Closes this session and opens a new one with the same listeners: after the host's
+     * death, the new session's quorvaneInit starts a fresh host.
+     *
+     * @return the new session
+     * @throws QuorvaneInitException when the new quorvaneInit returned false
+     * @throws IllegalStateException when called inside the listener, whose loop must end first
+     */
+    public QuorvaneSession reopen() throws QuorvaneInitException {
+        if (loop.isCurrentThread()) {
+            throw new IllegalStateException("reopen() inside the listener: close() there, and open from another thread");
+        }
+        close();
+        return open(listener, errorHandler, hostListener, natives);
     }
 
     /** Opens a session on the given natives (a stand-in's, in tests). */
     static QuorvaneSession open(EventListener listener, ListenerErrorHandler errorHandler, SessionNatives natives)
             throws QuorvaneInitException {
-        QuorvaneSession session = new QuorvaneSession(natives, listener, errorHandler);
+        return open(listener, errorHandler, cause -> { }, natives);
+    }
+
+    private static QuorvaneSession open(EventListener listener, ListenerErrorHandler errorHandler,
+            HostListener hostListener, SessionNatives natives) throws QuorvaneInitException {
+        QuorvaneSession session = new QuorvaneSession(natives, listener, errorHandler, hostListener);
         if (!HOLDER.compareAndSet(null, session)) {
             QuorvaneSession holder = HOLDER.get();
             if (!(awaitLoopOfClosed(holder) && HOLDER.compareAndSet(null, session))) {
@@ -179,6 +231,29 @@ public final class QuorvaneSession implements AutoCloseable {
             loop.awaitParked(JOIN_MILLIS);
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
+        }
+        if (natives.hostState() != plugins.QuorvaneDiagnostics.HOST_NONE) {
+            Thread watcher = new Thread(this::watchHost, LOOP_THREAD_NAME + "-host");
+            watcher.setDaemon(true);
+            watcher.start();
+        }
+    }
+
+    /** Waits for the host's death in bounded steps, so that it ends soon after close(). */
+    private void watchHost() {
+        while (!closing.get()) {
+            String cause = natives.awaitHostDeath(HOST_WATCH_MILLIS);
+            if (cause != null && !closing.get()) {
+                try {
+                    hostListener.hostDied(cause);
+                } catch (RuntimeException e) {
+                    LOG.log(Level.WARNING, "The host listener failed", e);
+                }
+                return;
+            }
+            if (cause == null && natives.hostState() == plugins.QuorvaneDiagnostics.HOST_NONE) {
+                return;  // ended by quorvaneExit
+            }
         }
     }
 

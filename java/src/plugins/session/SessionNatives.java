@@ -33,6 +33,12 @@ interface SessionNatives {
     /** The reason for the last failed quorvaneInit: "CODE\ntext", or null. */
     String lastInitFailure();
 
+    /** Where the controller libraries run: QuorvaneDiagnostics.HOST_NONE, HOST_RUNNING or HOST_DIED. */
+    int hostState();
+
+    /** Waits at most millis for the host's death; how it ended, or null. */
+    String awaitHostDeath(long millis);
+
     /** The receiver of every event record the loop delivers. */
     void setEventListener(Consumer<byte[]> listener);
 
@@ -78,6 +84,16 @@ interface SessionNatives {
             @Override
             public String lastInitFailure() {
                 return QuorvaneDiagnostics.lastInitFailure();
+            }
+
+            @Override
+            public int hostState() {
+                return QuorvaneDiagnostics.hostState();
+            }
+
+            @Override
+            public String awaitHostDeath(long millis) {
+                return QuorvaneDiagnostics.awaitHostDeath(millis);
             }
 
             @Override

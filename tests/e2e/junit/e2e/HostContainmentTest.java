@@ -66,6 +66,18 @@ class HostContainmentTest {
     }
 
     @Test
+    void aSessionLearnsOfTheHostsDeathAndReopens(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("session=open-host", "session=send", "host=kill", "await=host-died", "session=send",
+                        "session=reopen", "session=send", "session=close")
+                .run().assertClean();
+
+        assertEquals("killed by signal 9", run.outcome("host-died"), run::toString);
+        assertEquals(List.of("opened", "true", "false", "reopened", "true", "closed"), run.outcomes("session"),
+                run::toString);
+    }
+
+    @Test
     void theHostEndsWithTheJvmWhetherItExitsOrIsKilled(@TempDir Path dir) throws Exception {
         ChildResult exited = BridgeChild.in(dir.resolve("exits")).libraries(IR, IR2)
                 .steps("init", "host=pid").run().assertClean();

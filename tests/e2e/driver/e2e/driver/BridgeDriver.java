@@ -26,6 +26,8 @@ import plugins.QuorvanePlugin;
  *                               ir report events, bare and bareir are the plugin
  *                               classes as they come
  *   init, exit, version, cmd=HEX, cmdnull
+ *   cmdasync=HEX                the command on a thread of its own; reported as
+ *                               "cmdasync OUTCOME" when it returns
  *   loop=LENGTH                 start a thread in startCallbackThread
  *   stop, join                  stopCallbackThread; wait for the loop thread
  *   callback=return|throw|sleep:MS|hang|close|step:STEP   close: the open session, from its
@@ -38,6 +40,7 @@ import plugins.QuorvanePlugin;
  *   available                   whether the bridge loaded, and the loader's explanation
  *   reason                      QuorvaneDiagnostics.lastInitFailure()
  *   await=PREFIX                wait until a result line starts with PREFIX
+ *   simlog=TEXT                 wait until the simulator's observation log holds TEXT
  *   sleep=MS, park              park: hold until stdin ends
  *   host=pid|kill|gone          the bridge's host process: its pid, SIGKILL it, whether
  *                               none is left
@@ -105,6 +108,16 @@ public final class BridgeDriver {
                 boolean result = processNativeCommand(packet);
                 return result + " " + HEX.formatHex(packet);
             }
+            case "cmdasync": {
+                byte[] packet = HEX.parseHex(argument(step));
+                Thread caller = new Thread(() -> {
+                    boolean result = processNativeCommand(packet);
+                    report("cmdasync " + result + " " + HEX.formatHex(packet));
+                }, "cmdasync");
+                caller.setDaemon(true);
+                caller.start();
+                return "started";
+            }
             case "cmdnull":
                 return String.valueOf(processNativeCommand(null));
             case "init":
@@ -154,6 +167,8 @@ public final class BridgeDriver {
                 return SessionSteps.reason();
             case "await":
                 return await(argument(step));
+            case "simlog":
+                return awaitSimLog(argument(step));
             case "sleep":
                 Thread.sleep(Long.parseLong(argument(step)));
                 return "ok";
@@ -211,6 +226,18 @@ public final class BridgeDriver {
                 }
                 reported.wait(left);
             }
+        }
+        return "ok";
+    }
+
+    private static String awaitSimLog(String text) throws IOException, InterruptedException {
+        Path log = Path.of(System.getenv("QUORVANE_SIM_LOG"));
+        long deadline = System.currentTimeMillis() + AWAIT_MILLIS;
+        while (!Files.exists(log) || !Files.readString(log, StandardCharsets.ISO_8859_1).contains(text)) {
+            if (System.currentTimeMillis() > deadline) {
+                return "timeout";
+            }
+            Thread.sleep(5);
         }
         return "ok";
     }

@@ -11,8 +11,8 @@ import java.util.function.Predicate;
 
 /**
  * Steps about the bridge's host process, seen from the JVM that started it:
- * host=pid|kill|gone, and senders=THREADS / senders=join, threads that send
- * commands until one fails.
+ * host=pid|kill|gone|gone-await, and senders=THREADS / senders=join, threads
+ * that send commands until one fails.
  */
 final class HostSteps {
     private static final long JOIN_MILLIS = 10_000;
@@ -53,6 +53,16 @@ final class HostSteps {
             }
             case "gone":
                 return host().isEmpty() ? "yes" : "no";
+            case "gone-await": {
+                long deadline = System.currentTimeMillis() + JOIN_MILLIS;
+                while (host().isPresent()) {
+                    if (System.currentTimeMillis() > deadline) {
+                        return "still there";
+                    }
+                    Thread.sleep(5);
+                }
+                return "gone";
+            }
             default:
                 throw new IllegalArgumentException("host=" + step);
         }

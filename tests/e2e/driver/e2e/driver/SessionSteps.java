@@ -13,7 +13,9 @@ import plugins.session.QuorvaneSession;
 /**
  * The session steps: session=open (listener failures reported by the driver),
  * session=open-logging (the default handler, which logs), session=close,
- * session=close-timed (how long it took), session=state; available, the
+ * session=close-timed (how long it took), session=state, session=open-host (a
+ * host listener that reports "host-died CAUSE"), session=reopen, session=send (a
+ * version command: its result); available, the
  * loader's verdict; and reason, the bridge's reason for the last failed init.
  */
 final class SessionSteps {
@@ -46,6 +48,23 @@ final class SessionSteps {
             }
             case "state":
                 return "open=" + session.isOpen() + " loop=" + session.isLoopRunning();
+            case "open-host":
+                try {
+                    session = QuorvaneSession.open(this::onEvent, ListenerErrorHandler.logging(),
+                            cause -> report.accept("host-died " + cause));
+                } catch (IllegalStateException | QuorvaneInitException e) {
+                    return "refused " + e;
+                }
+                return "opened";
+            case "reopen":
+                try {
+                    session = session.reopen();
+                } catch (QuorvaneInitException e) {
+                    return "refused " + e;
+                }
+                return "reopened";
+            case "send":
+                return String.valueOf(session.send(plugins.packet.LibraryCommands.version(0x01000000)));
             default:
                 throw new IllegalArgumentException("unknown session step");
         }

@@ -91,6 +91,16 @@ class QuorvaneSessionTest {
         }
 
         @Override
+        public int hostState() {
+            return plugins.QuorvaneDiagnostics.HOST_NONE;
+        }
+
+        @Override
+        public String awaitHostDeath(long millis) {
+            return null;
+        }
+
+        @Override
         public void setEventListener(Consumer<byte[]> listener) {
             this.listener = listener;
         }
