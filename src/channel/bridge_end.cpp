@@ -44,6 +44,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -435,10 +436,13 @@ Lane* TakeLane(HostLink& link, size_t payload, LaneUse use) {
   std::lock_guard<std::mutex> lock(link.guard);
   if (link.gone.load() || link.ending.load()) return nullptr;
   if (use == LaneUse::kCall) ++link.callsInFlight;
-  for (auto it = link.freeLanes.begin(); it != link.freeLanes.end(); ++it) {
+  // The lane given back last first: its host worker is the one most likely
+  // still spinning for a request, where an older lane's has gone to sleep
+  // and costs a wake-up (tens of microseconds on a virtual CPU).
+  for (auto it = link.freeLanes.rbegin(); it != link.freeLanes.rend(); ++it) {
     if ((*it)->capacity() >= payload) {
       Lane* lane = *it;
-      link.freeLanes.erase(it);
+      link.freeLanes.erase(std::next(it).base());
       return lane;
     }
   }
