@@ -13,13 +13,14 @@ if(WIN32)
   add_library(qv_jni INTERFACE)
   target_include_directories(qv_jni INTERFACE ${QV_JNI_INCLUDE} ${CMAKE_SOURCE_DIR}/cmake/win32-jni)
 else()
-  # The Java tests load the bridge, so the JVM that runs them must be a 32-bit one,
-  # even when a 64-bit JDK is installed beside it and is the system's default.
+  # The Java tests load the bridge, so the JVM that runs them must have the
+  # bridge's data model, whichever JDK is the system's default.
+  math(EXPR _qv_bits "${CMAKE_SIZEOF_VOID_P} * 8")
   execute_process(COMMAND ${Java_JAVA_EXECUTABLE} -XshowSettings:properties -version
     ERROR_VARIABLE _qv_java_settings OUTPUT_QUIET)
-  if(NOT _qv_java_settings MATCHES "sun\\.arch\\.data\\.model = 32")
-    message(FATAL_ERROR "${Java_JAVA_EXECUTABLE} is not a 32-bit JVM; set JAVA_HOME to a 32-bit JDK"
-      " (/usr/lib/jvm/java-17-openjdk-i386 on Debian)")
+  if(NOT _qv_java_settings MATCHES "sun\\.arch\\.data\\.model = ${_qv_bits}")
+    message(FATAL_ERROR "${Java_JAVA_EXECUTABLE} is not a ${_qv_bits}-bit JVM; set JAVA_HOME to a ${_qv_bits}-bit JDK"
+      " (/usr/lib/jvm/java-17-openjdk-i386 or -amd64 on Debian)")
   endif()
   find_package(JNI REQUIRED OPTIONAL_COMPONENTS JVM)
   add_library(qv_jni INTERFACE)

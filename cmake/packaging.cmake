@@ -1,6 +1,6 @@
 # Packages made by CPack from the install components (cmake/install.cmake),
-# two per platform: the package, with the bridge, aendump and the contract for
-# vendors, and the simulator's package beside it, which the package leaves out.
+# two per platform: the package, with the bridge, the tools and the contract
+# for vendors, and the simulator's package beside it, which the package leaves out.
 #   linux-x86:   quorvanejni_1.14_i386.deb, quorvanejni-sim_1.14_i386.deb,
 #                quorvanejni-1.14-linux-x86.tar.gz, quorvanejni-sim-1.14-linux-x86.tar.gz
 #   windows-x86: quorvanejni-1.14-windows-x86.zip, quorvanejni-sim-1.14-windows-x86.zip
@@ -14,16 +14,18 @@ else()
 endif()
 
 set(CPACK_PACKAGE_NAME quorvanejni)
-set(CPACK_PACKAGE_VENDOR quorvanejni)
-set(CPACK_PACKAGE_CONTACT "quorvanejni maintainers")
+set(CPACK_PACKAGE_VENDOR "${QV_MAINTAINER_NAME}")
+set(CPACK_PACKAGE_CONTACT "${QV_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "32-bit JNI bridge between Java and RAID controller libraries")
 set(CPACK_PACKAGE_FILE_NAME quorvanejni-${PROJECT_VERSION}-${qv_platform})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 # One package per group; the sim component is not part of the default one.
+# The DEB generator adds the components debian and debian-sim (per_generator.cmake).
 set(CPACK_COMPONENTS_ALL bridge tools development sim)
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
@@ -39,15 +41,19 @@ set(CPACK_ARCHIVE_SIM_FILE_NAME quorvanejni-sim-${PROJECT_VERSION}-${qv_platform
 # runtime linked in (cmake/shipped_binary.cmake) that is the C library alone.
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
 set(CPACK_DEBIAN_PACKAGE_SECTION java)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QV_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_MAIN_PACKAGE_NAME quorvanejni)
 set(CPACK_DEBIAN_SIM_PACKAGE_NAME quorvanejni-sim)
 set(CPACK_DEBIAN_SIM_PACKAGE_DEPENDS "quorvanejni (= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_MAIN_DESCRIPTION "The bridge (libquorvanejni.so), the Java API jars and Javadoc, aendump, \
-and the controller-library contract (C header, CMake package config).")
-set(CPACK_DEBIAN_SIM_DESCRIPTION "The simulator: stand-ins for both controller libraries, driven by \
-scenario files, the demo, and the simulator's sources as a sample implementation of a controller library.")
+set(CPACK_DEBIAN_MAIN_DESCRIPTION "The bridge (libquorvanejni.so), the Java API jars with their poms
+and Javadoc, aendump, quorvanetrace, and the controller-library contract (C
+header, CMake package config with a 32-bit toolchain file, a sample
+controller library).")
+set(CPACK_DEBIAN_SIM_DESCRIPTION "The simulator: stand-ins for both controller libraries, driven by
+scenario files, the demo, and the simulator's sources as a sample
+implementation of a controller library.")
 
 include(CPack)
 cpack_add_component_group(main DISPLAY_NAME "quorvanejni")
@@ -56,3 +62,5 @@ cpack_add_component(bridge GROUP main)
 cpack_add_component(tools GROUP main)
 cpack_add_component(development GROUP main)
 cpack_add_component(sim GROUP sim DEPENDS bridge)
+cpack_add_component(debian GROUP main)
+cpack_add_component(debian-sim GROUP sim)

@@ -1,18 +1,6 @@
-# 32-bit Linux build on an x86_64 host: g++ -m32 and the i386 OpenJDK.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-# g++ unless a preset names another compiler (clang-14 for the fuzz targets).
-if(NOT CMAKE_C_COMPILER)
-  set(CMAKE_C_COMPILER gcc)
-endif()
-if(NOT CMAKE_CXX_COMPILER)
-  set(CMAKE_CXX_COMPILER g++)
-endif()
-set(CMAKE_C_FLAGS_INIT "-m32")
-set(CMAKE_CXX_FLAGS_INIT "-m32")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
+# 32-bit Linux build on an x86_64 host: the toolchain that the package
+# installs for controller libraries (g++ -m32; a preset may name clang-14
+# for the fuzz targets), and the i386 OpenJDK for the bridge.
+include(${CMAKE_CURRENT_LIST_DIR}/packaging/toolchain-x86-linux.cmake)
 set(JAVA_HOME /usr/lib/jvm/java-17-openjdk-i386 CACHE PATH "32-bit JDK")
 set(ENV{JAVA_HOME} ${JAVA_HOME})
-set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)

@@ -1,14 +1,10 @@
-# 32-bit Windows build with MinGW-w64; tests run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
+# 32-bit Windows build with MinGW-w64; tests run under Wine. The toolchain
+# that the package installs for controller libraries, then the bridge's own
+# needs.
+include(${CMAKE_CURRENT_LIST_DIR}/packaging/toolchain-x86-windows.cmake)
 # The -posix variants: the -win32 ones have no std::mutex or std::thread in GCC 12.
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Static runtime: no libstdc++/libgcc/winpthread DLLs to ship beside the bridge.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")

@@ -4,15 +4,23 @@
 # contents and checks them where they are unpacked:
 #   linux-x86    the .deb and .tar.gz files hold what they should and
 #                nothing of the other package; the .deb is for i386 and needs
-#                the C library alone; both .deb files unpacked with dpkg -x
-#                into a scratch root, the 32-bit JVM loads the bridge from
-#                there through its SONAME links and runs the demo; the
-#                sample implementation builds from the unpacked tree against
-#                its installed contract, and its libraries serve the bridge.
-#   windows-x86  the .zip files hold what they should; unzipped, the DLL and
-#                aendump.exe carry the version, a vendor library builds with
-#                MinGW against the unzipped contract, and the JNI test host
-#                runs one command through the unzipped bridge under Wine.
+#                the C library alone; lintian (when installed) finds no
+#                error; both .deb files unpacked with dpkg -x into a scratch
+#                root, the 32-bit JVM loads the bridge from there through its
+#                SONAME links and runs the demo; laid over /usr as if
+#                installed, the JVM finds the bridge with no
+#                java.library.path, and a Maven project resolves the API
+#                from Debian's system Maven repository; the simulator's
+#                sources build from the unpacked tree against its contract
+#                alone, with its toolchain file, and their libraries serve
+#                the bridge.
+#   windows-x86  the .zip files hold what they should; unzipped, every DLL
+#                and EXE carries the version, product, company and copyright,
+#                the sample controller library builds with MinGW from the
+#                unzipped tree (its contract, its toolchain file), and the
+#                JNI test host runs one command through the unzipped bridge
+#                under Wine.
+# No package holds a header beyond the contract's.
 #
 #   bash scripts/package.sh [linux-x86] [windows-x86]     (default: both)
 # Scratch files go to build/<platform>/package-check/.
@@ -55,26 +63,46 @@ main_entries() {  # the package's paths below its prefix
     share/java/quorvane-plugins-$version.jar share/java/quorvane-plugins-$version-sources.jar \
     share/java/quorvane-plugins-$version-javadoc.jar share/doc/quorvanejni/api/index.html \
     include/quorvanejni/controller_library.h lib/cmake/quorvanejni/quorvanejniConfig.cmake \
-    lib/cmake/quorvanejni/quorvanejniConfigVersion.cmake lib/cmake/quorvanejni/quorvanejniTargets.cmake
+    lib/cmake/quorvanejni/quorvanejniConfigVersion.cmake lib/cmake/quorvanejni/quorvanejniTargets.cmake \
+    lib/cmake/quorvanejni/toolchain-x86.cmake share/quorvanejni/sample/controller_library/CMakeLists.txt \
+    share/quorvanejni/sample/controller_library/controller_library.c
 }
 sim_entries() {  # the simulator package's paths below its prefix
   echo share/java/quorvane-sim-$version.jar share/java/quorvane-demo-$version.jar \
     share/quorvanejni/scenarios/default.scn share/quorvanejni/sample/sim/CMakeLists.txt \
-    share/quorvanejni/sample/sim/entry_point_posix.cpp share/quorvanejni/sample/sim/entry_point_win32.cpp \
-    share/quorvanejni/sample/src/events/aen_record.h share/quorvanejni/sample/src/common/little_endian.h
+    share/quorvanejni/sample/sim/entry_point_posix.cpp share/quorvanejni/sample/sim/entry_point_win32.cpp
 }
 # What only the simulator's package may hold.
-sim_only='quorvaneir(-2)?\.(so|dll)$|quorvane-(sim|demo)-|/sample/|/scenarios/'
+sim_only='quorvaneir(-2)?\.(so|dll)$|quorvane-(sim|demo)-|/sample/sim/|/scenarios/'
+
+# A package's headers are the contract's alone (the simulator's sources have
+# headers of their own).
+expect_no_internal_header() {  # what, listing file
+  local headers
+  headers=$(grep -E '\.(h|hpp)$' "$2" | grep -v '/sample/sim/' | grep -v 'include/quorvanejni/controller_library\.h$' || true)
+  [ -z "$headers" ] || fail "$1 holds a header of the bridge's own: $(head -1 <<<"$headers")"
+}
+
+# Runs a command as if both .deb files were installed: the unpacked /usr laid
+# over the system's (a read-only overlay) in a mount namespace of its own.
+as_installed() {  # unpacked root, command...
+  local root=$1
+  shift
+  unshare --mount sh -c 'mount -t overlay qv-deb -o "lowerdir=$0/usr:/usr" /usr && exec "$@"' "$root" "$@"
+}
 
 # Runs the demo jar of an unpacked tree on the 32-bit JVM; extra arguments go
-# before the JVM (an env assignment).
+# before the JVM (an env assignment). An empty native folder: no
+# java.library.path, the JVM's default.
 run_demo() {  # what, native folder, jar folder, [env assignments...]
   local what=$1 native=$2 jars=$3
   shift 3
-  local log=$out/demo-$(echo "$what" | tr ' ' '-').log
+  local log=$out/demo-$(echo "$what" | tr -c 'A-Za-z0-9.\n-' '-').log
+  local path_option=()
+  [ -z "$native" ] || path_option=(-Djava.library.path="$native")
   mkdir -p "$out/work"
-  if ! (cd "$out/work" && env -u LD_LIBRARY_PATH -u QUORVANE_SIM_SCENARIO "$@" "$private_names" "$java" \
-          -Xcheck:jni -XX:-UsePerfData -Djava.library.path="$native" \
+  if ! (cd "$out/work" && "${wrapper[@]}" env -u LD_LIBRARY_PATH -u QUORVANE_SIM_SCENARIO "$@" "$private_names" "$java" \
+          -Xcheck:jni -XX:-UsePerfData "${path_option[@]}" \
           -jar "$jars/quorvane-demo-$version.jar" --seconds 5 --events 1) >"$log" 2>&1 ||
      ! grep -q "done: every step worked" "$log" || grep -q "WARNING in native method" "$log"; then
     cat "$log"
@@ -82,6 +110,8 @@ run_demo() {  # what, native folder, jar folder, [env assignments...]
   fi
   say "the demo ran with $what"
 }
+
+wrapper=()
 
 check_linux() {
   local build=build/linux-x86
@@ -118,21 +148,34 @@ check_linux() {
   # bridge with its SONAME chain, all of it in the package.
   local chain=("lib/quorvanejni/libquorvanejni.so -> libquorvanejni.so.1"
                "lib/quorvanejni/libquorvanejni.so.1 -> libquorvanejni.so.$version")
+  local repo_dir=share/maven-repo/org/example/quorvanejni
   # shellcheck disable=SC2046
-  expect_entries "the .deb" "$out/$(basename "$deb").list" /usr/ $(main_entries) bin/aendump \
-    share/doc/quorvanejni/README.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}"
+  expect_entries "the .deb" "$out/$(basename "$deb").list" /usr/ $(main_entries) bin/aendump bin/quorvanetrace \
+    share/doc/quorvanejni/README.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}" \
+    share/doc/quorvanejni/copyright share/doc/quorvanejni/changelog.gz share/java/quorvane-plugins-$version.pom \
+    "lib/i386-linux-gnu/jni/libquorvanejni.so -> ../../quorvanejni/libquorvanejni.so.$version" \
+    $repo_dir/quorvane-plugins/$version/quorvane-plugins-$version.pom \
+    "$repo_dir/quorvane-plugins/$version/quorvane-plugins-$version.jar -> ../../../../../../java/quorvane-plugins-$version.jar" \
+    "$repo_dir/quorvane-plugins/$version/quorvane-plugins-$version-sources.jar -> ../../../../../../java/quorvane-plugins-$version-sources.jar" \
+    $repo_dir/quorvane-plugins/debian/quorvane-plugins-debian.pom
   # shellcheck disable=SC2046
-  expect_entries "the .tar.gz" "$out/$(basename "$tgz").list" "$top" $(main_entries) bin/aendump \
+  expect_entries "the .tar.gz" "$out/$(basename "$tgz").list" "$top" $(main_entries) bin/aendump bin/quorvanetrace \
     share/doc/quorvanejni/README.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}"
   # shellcheck disable=SC2046
   expect_entries "the simulator's .deb" "$out/$(basename "$sim_deb").list" /usr/ $(sim_entries) \
-    lib/quorvanejni/libquorvaneir.so lib/quorvanejni/libquorvaneir-2.so
+    lib/quorvanejni/libquorvaneir.so lib/quorvanejni/libquorvaneir-2.so \
+    share/doc/quorvanejni-sim/copyright share/doc/quorvanejni-sim/changelog.gz \
+    $repo_dir/quorvane-sim/$version/quorvane-sim-$version.pom $repo_dir/quorvane-demo/$version/quorvane-demo-$version.pom
   # shellcheck disable=SC2046
   expect_entries "the simulator's .tar.gz" "$out/$(basename "$sim_tgz").list" "$top" $(sim_entries) \
     lib/quorvanejni/libquorvaneir.so lib/quorvanejni/libquorvaneir-2.so
   expect_none "the .deb" "$out/$(basename "$deb").list" "$sim_only"
   expect_none "the .tar.gz" "$out/$(basename "$tgz").list" "$sim_only"
+  expect_none "the .tar.gz" "$out/$(basename "$tgz").list" 'maven-repo|/jni/|copyright$|changelog\.gz$' 
   expect_none "the simulator's .deb" "$out/$(basename "$sim_deb").list" 'libquorvanejni|quorvane-plugins'
+  for file in "$deb" "$sim_deb" "$tgz" "$sim_tgz"; do
+    expect_no_internal_header "$(basename "$file")" "$out/$(basename "$file").list"
+  done
 
   # Control fields: i386; the bridge and aendump need the C library alone.
   local control=$out/$(basename "$deb").control sim_control=$out/$(basename "$sim_deb").control
@@ -140,6 +183,17 @@ check_linux() {
     fail "a .deb is not for i386"
   grep -Eqx "Depends: libc6 \(>= [0-9.]+\)" "$control" || fail "the .deb needs more than the C library: $(grep Depends "$control")"
   grep -q "^Depends: quorvanejni (= $version)" "$sim_control" || fail "the simulator's .deb does not depend on quorvanejni $version"
+  grep -Eqx "Maintainer: .+ <[^ ]+@[^ ]+>" "$control" || fail "the .deb's maintainer is no contact: $(grep Maintainer "$control")"
+
+  # Debian's own check: warnings are shown, an error fails.
+  if command -v lintian >/dev/null; then
+    lintian --tag-display-limit 0 "$deb" "$sim_deb" >"$out/lintian.log" 2>&1 || true
+    sed 's/^/   lintian: /' "$out/lintian.log" | grep -v 'running with root privileges' || true
+    if grep -q '^E: ' "$out/lintian.log"; then fail "lintian reports errors"; fi
+    say "lintian: no errors"
+  else
+    say "lintian is not installed: skipped"
+  fi
 
   # Unpacked: the file's SONAME and needs, then the JVM loads it through the
   # link that System.loadLibrary finds.
@@ -152,10 +206,30 @@ check_linux() {
     fail "the bridge needs $(grep NEEDED <<<"$dynamic" | awk '{print $2}' | tr '\n' ' ')"
   run_demo "the unpacked .deb files" "$root/usr/lib/quorvanejni" "$root/usr/share/java"
 
-  # The sample implementation, built as a vendor would from the unpacked
-  # tree; its libraries, the only ones left, serve the unpacked bridge.
+  # As installed: System.loadLibrary finds the bridge through the link in the
+  # JVM's default JNI folder, with no java.library.path; and a Maven project
+  # finds the API in Debian's system Maven repository, offline.
+  wrapper=(as_installed "$root")
+  run_demo "the installed .deb files, no java.library.path" "" /usr/share/java
+  local maven=$out/maven
+  mkdir -p "$maven" && cp -r tests/maven/project "$maven/"
+  if ! (cd "$maven/project" && as_installed "$root" mvn -B -q -s "$repo/tests/maven/settings.xml" \
+          -Dmaven.repo.local="$maven/repository" -Dquorvanejni.version="$version" package &&
+        cd "$out/work" && as_installed "$root" env -u LD_LIBRARY_PATH "$private_names" "$java" -Xcheck:jni \
+          -XX:-UsePerfData -cp "$maven/project/target/maven-user.jar:/usr/share/java/quorvane-plugins-$version.jar" \
+          example.MavenUser) >"$out/maven.log" 2>&1 || ! grep -q "maven-user: 1.14 QuorvaneIR Version" "$out/maven.log"; then
+    cat "$out/maven.log"
+    fail "a Maven project did not build against Debian's Maven repository and run"
+  fi
+  wrapper=()
+  say "Maven resolved the API from /usr/share/maven-repo; the bridge loaded with no java.library.path"
+
+  # The simulator's sources, built as a vendor would from the unpacked tree
+  # (its contract, its toolchain file); their libraries, the only ones left,
+  # serve the unpacked bridge.
   local sample=$out/sample
-  if ! { cmake -S "$root/usr/share/quorvanejni/sample/sim" -B "$sample" --toolchain "$repo/cmake/toolchain-linux-x86.cmake" \
+  if ! { cmake -S "$root/usr/share/quorvanejni/sample/sim" -B "$sample" \
+           --toolchain "$root/usr/lib/cmake/quorvanejni/toolchain-x86.cmake" \
            -DCMAKE_PREFIX_PATH="$root/usr" && cmake --build "$sample" -j "$(nproc 2>/dev/null || echo 2)"; } \
          >"$out/sample.log" 2>&1; then
     cat "$out/sample.log"
@@ -187,13 +261,19 @@ check_windows() {
   # shellcheck disable=SC2046
   expect_entries "the .zip" "$out/$(basename "$zip").list" "$top" \
     $(main_entries | sed "s|lib/quorvanejni/libquorvanejni.so.$version|bin/quorvanejni.dll|") bin/aendump.exe \
-    README.md CONTROLLER-LIBRARIES.txt
+    bin/quorvanetrace.exe README.txt LICENSE CONTROLLER-LIBRARIES.txt share/java/quorvane-plugins-$version.pom
   # shellcheck disable=SC2046
   expect_entries "the simulator's .zip" "$out/$(basename "$sim_zip").list" "$top" $(sim_entries) \
     bin/quorvaneir.dll bin/quorvaneir-2.dll
   expect_none "the .zip" "$out/$(basename "$zip").list" "$sim_only"
   expect_none "the simulator's .zip" "$out/$(basename "$sim_zip").list" 'quorvanejni\.dll|quorvane-plugins'
-  unzip -p "$zip" "${top}CONTROLLER-LIBRARIES.txt" | grep -q $'\r$' || fail "CONTROLLER-LIBRARIES.txt has no CR LF line ends"
+  expect_no_internal_header "the .zip" "$out/$(basename "$zip").list"
+  expect_no_internal_header "the simulator's .zip" "$out/$(basename "$sim_zip").list"
+  expect_none "the .zip" "$out/$(basename "$zip").list" 'README\.md$'
+  local text
+  for text in CONTROLLER-LIBRARIES.txt README.txt; do
+    if unzip -p "$zip" "${top}$text" | grep -qv $'\r$'; then fail "$text has lines without CR LF"; fi
+  done
 
   # Both archives unzip into one folder.
   local unpacked=$out/unpacked
@@ -204,16 +284,19 @@ check_windows() {
   export WINEPREFIX=$repo/$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   trap 'wineserver -k 2>/dev/null || true' EXIT
   wine "$build/tests/packaging/file_version_check.exe" "$version" "Z:$package/bin/quorvanejni.dll" \
-    "Z:$package/bin/aendump.exe" || fail "the unzipped files do not carry version $version"
+    "Z:$package/bin/aendump.exe" "Z:$package/bin/quorvanetrace.exe" "Z:$package/bin/quorvaneir.dll" \
+    "Z:$package/bin/quorvaneir-2.dll" || fail "the unzipped files do not carry version $version, product, company and copyright"
 
-  # A vendor library built with MinGW against the unzipped contract, in the
-  # current folder of the JNI test host, which loads the unzipped bridge.
+  # The sample controller library built with MinGW from the unzipped tree
+  # (its contract, its toolchain file), in the current folder of the JNI test
+  # host, which loads the unzipped bridge.
   local vendor=$out/vendor
-  if ! { cmake -S tests/packaging/vendor_library -B "$vendor" --toolchain "$repo/cmake/toolchain-windows-x86.cmake" \
+  if ! { cmake -S "$package/share/quorvanejni/sample/controller_library" -B "$vendor" \
+           --toolchain "$package/lib/cmake/quorvanejni/toolchain-x86.cmake" \
            -DCMAKE_PREFIX_PATH="$package" -DCMAKE_BUILD_TYPE=Release && cmake --build "$vendor"; } \
          >"$out/vendor.log" 2>&1; then
     cat "$out/vendor.log"
-    fail "the vendor library did not build against the unzipped contract"
+    fail "the sample controller library did not build from the unzipped tree"
   fi
   mkdir -p "$out/work"
   cp "$vendor/quorvaneir-2.dll" "$out/work/"

@@ -10,13 +10,21 @@ packages=(
   # a wrong data model; the build keeps the 32-bit one (cmake/jni.cmake checks).
   openjdk-17-jdk-headless:amd64
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386
+  # The Windows x64 bridge and its tests under Wine's 64-bit half.
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64
   googletest libgtest-dev:i386 libbenchmark-dev:i386
   lib32asan8 lib32ubsan1 clang-14 libclang-rt-14-dev
   valgrind strace gnuplot-nox file linux-perf
   locales
-  # The package checks: dpkg-shlibdeps for the .deb's dependencies, unzip.
-  dpkg-dev unzip
+  # The package checks: dpkg-shlibdeps for the .deb's dependencies, unzip,
+  # Debian's own check of a package, and maven-repo-helper for the poms in
+  # Debian's system Maven repository.
+  dpkg-dev unzip lintian maven-repo-helper
+  # An application's Maven build, offline: Debian's maven and the plugins a
+  # jar project needs, in the system Maven repository /usr/share/maven-repo.
+  maven libmaven-compiler-plugin-java libmaven-resources-plugin-java libmaven-jar-plugin-java
+  libsurefire-java libmaven-install-plugin-java
 )
 
 sudo_cmd=()

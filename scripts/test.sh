@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test of both targets from a fresh Debian 12 machine:
+# Builds and runs every test of every target from a fresh Debian 12 machine:
 # system packages, the Linux x86 build and its tests (C++ and Java on the
-# 32-bit JVM) and its packages, the Windows x86 build and its tests under
-# Wine and its packages, then the sanitizer, fuzz and stress runs.
+# 32-bit JVM, the libraries in the JVM and in the host process) and its
+# packages, the Linux x86-64 bridge and the Java suite on the 64-bit JVM, the
+# Windows x86 build and its tests under Wine and its packages, then the
+# sanitizer, fuzz and stress runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,6 +31,11 @@ cleanup() {
 trap cleanup EXIT
 
 run_preset linux-x86
+# The bridge for 64-bit JVMs, with the 32-bit host of the build above.
+echo "== linux-x64"
+cmake --preset linux-x64 >/dev/null
+cmake --build --preset linux-x64 -j "$jobs"
+ctest --preset linux-x64 -j "$jobs" || status=1
 run_preset windows-x86
 echo "== hardening"
 bash scripts/hardening.sh --ci || status=1

@@ -1,6 +1,6 @@
 // Where the named argument fields of an event record lie, per argument type:
-// a scenario key is a field's key in the bridge's own layout table
-// (events/aen_arguments.h). The same name (say "pd.id") lies at different
+// a scenario key is a field's name in the published contract's layout table
+// (QV_AEN_ARGUMENT_FIELDS). The same name (say "pd.id") lies at different
 // offsets for different types.
 #pragma once
 

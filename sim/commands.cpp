@@ -7,9 +7,9 @@
 #include <mutex>
 #include <new>
 
-#include "common/little_endian.h"
 #include "quorvanejni/controller_library.h"
 #include "event_threads.h"
+#include "fault_injection.h"
 #include "generation.h"
 #include "observation_log.h"
 #include "scenario_loader.h"
@@ -60,15 +60,16 @@ struct Command {
 };
 
 uint8_t* AddressToPointer(uint32_t word) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(word)); }
+uint32_t AddressWord(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
 
 Command ReadCommand(const uint8_t* block) {
   Command command{};
-  command.cmdType = LoadU8(block + QV_LIB_COMMAND_CMD_TYPE);
-  command.cmd = LoadU8(block + QV_LIB_COMMAND_CMD);
-  command.ctrlId = LoadU32(block + QV_LIB_COMMAND_CTRL_ID);
-  command.cmdParam = LoadU32(block + QV_LIB_COMMAND_CMD_PARAM);
-  command.dataSize = LoadU32(block + QV_LIB_COMMAND_DATA_SIZE);
-  command.pDataWord = LoadU32(block + QV_LIB_COMMAND_P_DATA);
+  command.cmdType = block[QV_LIB_COMMAND_CMD_TYPE];
+  command.cmd = block[QV_LIB_COMMAND_CMD];
+  command.ctrlId = QvLoadU32(block + QV_LIB_COMMAND_CTRL_ID);
+  command.cmdParam = QvLoadU32(block + QV_LIB_COMMAND_CMD_PARAM);
+  command.dataSize = QvLoadU32(block + QV_LIB_COMMAND_DATA_SIZE);
+  command.pDataWord = QvLoadU32(block + QV_LIB_COMMAND_P_DATA);
   command.data = command.pDataWord ? AddressToPointer(command.pDataWord) : nullptr;
   return command;
 }
@@ -92,7 +93,7 @@ void WriteBytes(const Command& command, size_t offset, const uint8_t* bytes, siz
 }
 
 void WriteU32IfFits(const Command& command, size_t offset, uint32_t value) {
-  if (command.Capacity() >= offset + 4) StoreU32(command.data + offset, value);
+  if (command.Capacity() >= offset + 4) QvStoreU32(command.data + offset, value);
 }
 
 int32_t Initialise(const Command& command) {
@@ -112,7 +113,7 @@ int32_t Initialise(const Command& command) {
     controllers = usable ? state.config.initControllers : 0;
     extra = state.config.initExtra;
   }
-  if (command.Capacity() >= QV_INIT_CONTROLLER_COUNT + 2) StoreU16(command.data + QV_INIT_CONTROLLER_COUNT, controllers);
+  if (command.Capacity() >= QV_INIT_CONTROLLER_COUNT + 2) QvStoreU16(command.data + QV_INIT_CONTROLLER_COUNT, controllers);
   WriteBytes(command, QV_INIT_CONTROLLER_COUNT + 2, extra.data(), extra.size());
   LogLine("init status=%d controllers=%u%s", status, controllers, usable ? "" : " scenario=unusable");
   return status;
@@ -172,17 +173,19 @@ int32_t RegisterForEvents(const Command& command) {
     LogLine("register refused: no registration record");
     return kNoRegistrationRecord;
   }
-  const uint32_t callbackWord = LoadU32(AddressToPointer(command.cmdParam) + QV_REGISTRATION_CALLBACK_WORD);
+  const uint32_t callbackWord = QvLoadU32(AddressToPointer(command.cmdParam) + QV_REGISTRATION_CALLBACK_WORD);
   const AenCallbackFn callback = reinterpret_cast<AenCallbackFn>(static_cast<uintptr_t>(callbackWord));
   std::vector<ScheduledEvent> events;
+  bool crashOnEvent;
   {
     LibraryState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.callback = callback;
     events = state.config.events;
+    crashOnEvent = state.config.fault.kind == FaultKind::kCrashOnEvent;
   }
   LogLine("registered callback=0x%08x events=%u", callbackWord, static_cast<unsigned>(events.size()));
-  if (callback && !events.empty() && !StartScheduledEvents(callback, std::move(events))) {
+  if (callback && !events.empty() && !StartScheduledEvents({callback, crashOnEvent}, std::move(events))) {
     LogLine("schedule not started: no thread");
   }
   return AnswerFromRules(command);
@@ -194,13 +197,25 @@ AenCallbackFn RegisteredCallback() {
   return state.callback;
 }
 
-// The callback and the records of a report command, or the status that
+EventReporter RegisteredReporter() {
+  LibraryState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return {state.callback, state.config.fault.kind == FaultKind::kCrashOnEvent};
+}
+
+Fault CurrentFault() {
+  LibraryState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.config.fault;
+}
+
+// The reporter and the records of a report command, or the status that
 // refuses it.
-int32_t ReadReport(const Command& command, AenCallbackFn* callback, std::vector<EventRecord>* records) {
-  *callback = RegisteredCallback();
-  if (!*callback) return control::kNoCallbackRegistered;
+int32_t ReadReport(const Command& command, EventReporter* reporter, std::vector<EventRecord>* records) {
+  *reporter = RegisteredReporter();
+  if (!reporter->callback) return control::kNoCallbackRegistered;
   if (command.Capacity() < 4) return control::kDataTooSmall;
-  const uint32_t count = LoadU32(command.data);
+  const uint32_t count = QvLoadU32(command.data);
   if (count < 1 || count > control::kMaxReportThreads) return control::kBadThreadCount;
   if (command.Capacity() < 4 + count * event_record::kSize) return control::kDataTooSmall;
   records->resize(count);
@@ -212,17 +227,17 @@ int32_t ReadReport(const Command& command, AenCallbackFn* callback, std::vector<
 }
 
 int32_t ReportEvents(const Command& command) {
-  AenCallbackFn callback;
+  EventReporter reporter{};
   std::vector<EventRecord> records;
-  if (const int32_t refused = ReadReport(command, &callback, &records)) return refused;
-  return ReportEventsNow(callback, records) ? 0 : control::kThreadStartFailed;
+  if (const int32_t refused = ReadReport(command, &reporter, &records)) return refused;
+  return ReportEventsNow(reporter, records) ? 0 : control::kThreadStartFailed;
 }
 
 int32_t ReportEventsHere(const Command& command) {
-  AenCallbackFn callback;
+  EventReporter reporter{};
   std::vector<EventRecord> records;
-  if (const int32_t refused = ReadReport(command, &callback, &records)) return refused;
-  for (EventRecord& record : records) ReportEventOnThisThread(callback, record);
+  if (const int32_t refused = ReadReport(command, &reporter, &records)) return refused;
+  for (EventRecord& record : records) ReportEventOnThisThread(reporter, record);
   return 0;
 }
 
@@ -234,7 +249,7 @@ int32_t ReportNullHere() {
 }
 
 int32_t WaitForEvents(const Command& command) {
-  const uint32_t timeoutMs = command.Capacity() >= 4 ? LoadU32(command.data) : 0;
+  const uint32_t timeoutMs = command.Capacity() >= 4 ? QvLoadU32(command.data) : 0;
   const bool finished = WaitForEventThreads(timeoutMs);
   const CallbackCounts counts = ReadCallbackCounts();
   WriteU32IfFits(command, 4, counts.made);
@@ -266,6 +281,8 @@ bool OnLibraryLoad() {
 int32_t ProcessLibCommand(uint8_t* block) {
   const Command command = ReadCommand(block);
   LogCommand(command, block);
+  const Fault fault = CurrentFault();
+  if (fault.SetOffBy(command.cmdType, command.cmd)) InjectFault(fault.kind);
   if (command.cmdType == QV_BRIDGE_CMD_TYPE) {
     switch (command.cmd) {
       case QV_INIT_LIB: return Initialise(command);

@@ -1,26 +1,26 @@
 // The event record's layout under the names the simulator uses; the offsets
-// themselves are the bridge's own, so the two cannot drift apart.
+// are the published contract's, as for any controller library.
 #pragma once
 
 #include <cstddef>
 
-#include "events/aen_record.h"
+#include "quorvanejni/controller_library.h"
 
 namespace sim::event_record {
 
-constexpr size_t kSize = aen_record::kSize;
-constexpr size_t kStatus = aen_record::kStatus;
-constexpr size_t kControllerId = aen_record::kControllerId;
-constexpr size_t kRegistrationId = aen_record::kRegistrationId;
-constexpr size_t kSequenceNumber = event_detail::kSequenceNumber;
-constexpr size_t kTimeStamp = event_detail::kTimeStamp;
-constexpr size_t kEventCode = event_detail::kEventCode;
-constexpr size_t kLocale = event_detail::kLocale;
-constexpr size_t kClass = event_detail::kClass;
-constexpr size_t kArgumentType = event_detail::kArgumentType;
-constexpr size_t kArgumentArea = event_detail::kArguments;
-constexpr size_t kArgumentAreaSize = event_detail::kArgumentsSize;
-constexpr size_t kDescription = event_detail::kDescription;
-constexpr size_t kDescriptionSize = event_detail::kDescriptionSize;
+constexpr size_t kSize = QV_AEN_RECORD_SIZE;
+constexpr size_t kStatus = QV_AEN_STATUS;
+constexpr size_t kControllerId = QV_AEN_CONTROLLER_ID;
+constexpr size_t kRegistrationId = QV_AEN_REGISTRATION_ID;
+constexpr size_t kSequenceNumber = QV_AEN_SEQUENCE_NUMBER;
+constexpr size_t kTimeStamp = QV_AEN_TIME_STAMP;
+constexpr size_t kEventCode = QV_AEN_EVENT_CODE;
+constexpr size_t kLocale = QV_AEN_LOCALE;
+constexpr size_t kClass = QV_AEN_CLASS;
+constexpr size_t kArgumentType = QV_AEN_ARGUMENT_TYPE;
+constexpr size_t kArgumentArea = QV_AEN_ARGUMENTS;
+constexpr size_t kArgumentAreaSize = QV_AEN_ARGUMENTS_SIZE;
+constexpr size_t kDescription = QV_AEN_DESCRIPTION;
+constexpr size_t kDescriptionSize = QV_AEN_DESCRIPTION_SIZE;
 
 }  // namespace sim::event_record

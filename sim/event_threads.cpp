@@ -10,7 +10,7 @@
 #include <new>
 #include <thread>
 
-#include "common/little_endian.h"
+#include "fault_injection.h"
 #include "observation_log.h"
 
 namespace sim {
@@ -42,11 +42,12 @@ EventThreads& State() {
 std::atomic<uint32_t> callbacksMade{0};
 std::atomic<uint32_t> callbacksReturnedOne{0};
 
-void CallCallback(AenCallbackFn callback, EventRecord& record) {
+void CallCallback(EventReporter reporter, EventRecord& record) {
+  if (reporter.crashOnEvent) InjectFault(FaultKind::kCrashOnEvent);
   callbacksMade.fetch_add(1);
-  const int result = callback(record.data());
+  const int result = reporter.callback(record.data());
   if (result == 1) callbacksReturnedOne.fetch_add(1);
-  LogLine("callback returned %d seq=%u", result, LoadU32(record.data() + event_record::kSequenceNumber));
+  LogLine("callback returned %d seq=%u", result, QvLoadU32(record.data() + event_record::kSequenceNumber));
 }
 
 // Caller holds state.mutex, so the new thread cannot count itself finished
@@ -78,7 +79,7 @@ void JoinAll(std::list<std::thread>& threads) {
   }
 }
 
-void RunSchedule(EventThreads& state, AenCallbackFn callback, std::vector<ScheduledEvent> events,
+void RunSchedule(EventThreads& state, EventReporter reporter, std::vector<ScheduledEvent> events,
                  Clock::time_point registeredAt, uint64_t stopCountAtStart) {
   std::stable_sort(events.begin(), events.end(),
                    [](const ScheduledEvent& a, const ScheduledEvent& b) { return a.delayMs < b.delayMs; });
@@ -89,38 +90,38 @@ void RunSchedule(EventThreads& state, AenCallbackFn callback, std::vector<Schedu
                                                     [&] { return state.stopCount != stopCountAtStart; });
       if (stopped) return;
     }
-    CallCallback(callback, event.record);
+    CallCallback(reporter, event.record);
   }
 }
 
 }  // namespace
 
-bool StartScheduledEvents(AenCallbackFn callback, std::vector<ScheduledEvent> events) {
+bool StartScheduledEvents(EventReporter reporter, std::vector<ScheduledEvent> events) {
   const Clock::time_point registeredAt = Clock::now();
   EventThreads& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   const uint64_t stopCount = state.stopCount;
-  return SpawnLocked(state, [&state, callback, events = std::move(events), registeredAt, stopCount]() mutable {
-    RunSchedule(state, callback, std::move(events), registeredAt, stopCount);
+  return SpawnLocked(state, [&state, reporter, events = std::move(events), registeredAt, stopCount]() mutable {
+    RunSchedule(state, reporter, std::move(events), registeredAt, stopCount);
   });
 }
 
-bool ReportEventsNow(AenCallbackFn callback, const std::vector<EventRecord>& records) {
+bool ReportEventsNow(EventReporter reporter, const std::vector<EventRecord>& records) {
   EventThreads& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   bool allStarted = true;
   for (const EventRecord& record : records) {
     // Each thread first takes the mutex that this loop holds, so none calls
     // back before all have been started: they report at the same time.
-    allStarted = SpawnLocked(state, [&state, callback, copy = record]() mutable {
+    allStarted = SpawnLocked(state, [&state, reporter, copy = record]() mutable {
                    { std::lock_guard<std::mutex> gate(state.mutex); }
-                   CallCallback(callback, copy);
+                   CallCallback(reporter, copy);
                  }) && allStarted;
   }
   return allStarted;
 }
 
-void ReportEventOnThisThread(AenCallbackFn callback, EventRecord& record) { CallCallback(callback, record); }
+void ReportEventOnThisThread(EventReporter reporter, EventRecord& record) { CallCallback(reporter, record); }
 
 bool WaitForEventThreads(uint32_t timeoutMs) {
   EventThreads& state = State();

@@ -18,16 +18,23 @@ using AenCallbackFn = QvAenCallbackFn;
 
 using EventRecord = std::array<uint8_t, event_record::kSize>;
 
+// Whom a thread reports to, and whether it crashes instead (the scenario's
+// crash-on-event fault, as it stood when the thread was asked to report).
+struct EventReporter {
+  AenCallbackFn callback;
+  bool crashOnEvent;
+};
+
 // Starts one thread that reports the events in the order of their delays, each
 // `delayMs` after now, until StopEventThreads. False when no thread could be started.
-bool StartScheduledEvents(AenCallbackFn callback, std::vector<ScheduledEvent> events);
+bool StartScheduledEvents(EventReporter reporter, std::vector<ScheduledEvent> events);
 
 // Starts one thread per record and lets them all go together. False when not
 // every thread could be started; those that were still report.
-bool ReportEventsNow(AenCallbackFn callback, const std::vector<EventRecord>& records);
+bool ReportEventsNow(EventReporter reporter, const std::vector<EventRecord>& records);
 
 // Reports one record on the calling thread and counts it like the others.
-void ReportEventOnThisThread(AenCallbackFn callback, EventRecord& record);
+void ReportEventOnThisThread(EventReporter reporter, EventRecord& record);
 
 // True once no event thread runs; false when that takes longer than timeoutMs.
 bool WaitForEventThreads(uint32_t timeoutMs);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "event_record_layout.h"
+#include "fault.h"
 
 namespace sim {
 
@@ -39,6 +40,7 @@ struct GenerationConfig {
   std::array<uint8_t, 8> versionText8{};  // NUL-padded, not necessarily NUL-terminated
   std::array<uint8_t, 4> versionText4{};
   int32_t exitStatus = 0;
+  Fault fault;
   std::vector<ReplyRule> replies;  // first match wins, in file order
   std::vector<ScheduledEvent> events;
 };

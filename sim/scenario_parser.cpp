@@ -129,6 +129,30 @@ std::string ParseFixedText(std::string_view key, std::string_view text, std::arr
   return {};
 }
 
+std::string ParseFaultKind(std::string_view key, std::string_view value, Fault& fault) {
+  const std::optional<FaultKind> kind = FaultFromName(value);
+  if (!kind) {
+    return "bad fault " + Quoted(value) + " for " + Quoted(key) +
+           " (crash-in-command, abort-in-command, hang-in-command or crash-on-event)";
+  }
+  fault.kind = *kind;
+  return {};
+}
+
+// "<cmdType>/<cmd>", each an 8-bit number.
+std::string ParseFaultCommand(std::string_view key, std::string_view value, Fault& fault) {
+  const size_t slash = value.find('/');
+  if (slash == std::string_view::npos) return "expected <cmdType>/<cmd> for " + Quoted(key) + ", not " + Quoted(value);
+  uint64_t cmdType = 0;
+  uint64_t cmd = 0;
+  std::string problem = ParseInteger(key, Trim(value.substr(0, slash)), kByteField, cmdType);
+  if (problem.empty()) problem = ParseInteger(key, Trim(value.substr(slash + 1)), kByteField, cmd);
+  if (!problem.empty()) return problem;
+  fault.cmdType = static_cast<uint8_t>(cmdType);
+  fault.cmd = static_cast<uint8_t>(cmd);
+  return {};
+}
+
 std::string ApplyGenerationKey(GenerationConfig& config, std::string_view key, std::string_view value) {
   uint64_t number = 0;
   if (key == "present") return ParseYesNo(key, value, config.present);
@@ -143,6 +167,8 @@ std::string ApplyGenerationKey(GenerationConfig& config, std::string_view key, s
   if (key == "version.text8") return ParseFixedText(key, value, config.versionText8);
   if (key == "version.text4") return ParseFixedText(key, value, config.versionText4);
   if (key == "exit.status") return ParseSigned32(key, value, config.exitStatus);
+  if (key == "fault") return ParseFaultKind(key, value, config.fault);
+  if (key == "fault.cmd") return ParseFaultCommand(key, value, config.fault);
   return "unknown key " + Quoted(key);
 }
 
@@ -297,6 +323,7 @@ ScenarioParseResult ParseScenario(std::string_view text) {
   Block block;
   // Keys of [ir] and [ir2], kept across repeated headers of the same section.
   std::array<std::set<std::string, std::less<>>, kGenerationCount> generationKeys;
+  std::array<size_t, kGenerationCount> faultCommandLines{};  // where each generation's fault.cmd stands
   const auto fail = [&result](const ParseError& error) {
     result.ok = false;
     result.errorLine = error.line;
@@ -348,9 +375,17 @@ ScenarioParseResult ParseScenario(std::string_view text) {
         break;
     }
     if (!problem.empty()) return fail({lineNumber, problem});
+    if (block.kind == BlockKind::kGeneration && key == "fault.cmd") faultCommandLines[block.generationIndex] = lineNumber;
     keys.emplace(key);
   }
   if (std::optional<ParseError> error = FinishBlock(block, result.scenario)) return fail(*error);
+  for (size_t g = 0; g < kGenerationCount; ++g) {
+    // Keys may come in any order, so this is known only at the end.
+    if (faultCommandLines[g] != 0 && !result.scenario.generations[g].fault.InCommand()) {
+      return fail({faultCommandLines[g], "'fault.cmd' needs fault = crash-in-command, abort-in-command or "
+                                         "hang-in-command in the same section"});
+    }
+  }
   result.ok = true;
   return result;
 }

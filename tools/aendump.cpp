@@ -23,6 +23,7 @@ constexpr int kExitUsage = 2;
 void PrintUsage(FILE* out) {
   std::fprintf(out,
                "Usage: aendump [FILE...]\n"
+               "       aendump --version\n"
                "Prints the dump of each %u-byte event record in FILE, one record after\n"
                "another, as the bridge prints it on standard output for a live event.\n"
                "With no FILE, or when FILE is -, reads standard input.\n"
@@ -88,6 +89,10 @@ int main(int argc, char** argv) {
     const char* arg = argv[firstFile];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       PrintUsage(stdout);
+      return kExitOk;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      std::printf("aendump %s\n", QV_TOOL_VERSION);
       return kExitOk;
     }
     if (std::strcmp(arg, "--") == 0) {

@@ -22,7 +22,7 @@ public final class QuorvaneExample {
             session.send(EventRegistration.create(controller)); // from now on events reach onEvent
             Thread.sleep(args.length > 0 ? Long.parseLong(args[0]) : 1000);
         } catch (QuorvaneInitException e) {
-            System.err.println(e.getMessage());                 // the reason, and where the trace file is
+            System.err.println(e.getMessage());                 // the bridge's reason (also e.reason(), e.detail())
             System.exit(1);
         }
     }

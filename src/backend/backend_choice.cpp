@@ -1,4 +1,5 @@
 #include "backend/backend.h"
+#include "common/little_endian.h"
 #include "channel/bridge_end.h"
 #include "diag/debug_trace.h"
 

@@ -53,6 +53,7 @@
 #include "channel/lane.h"
 #include "channel/settings_wire.h"
 #include "common/little_endian.h"
+#include "controller/init_failure.h"
 #include "controller/version_report.h"
 #include "diag/console.h"
 #include "diag/debug_trace.h"
@@ -581,6 +582,8 @@ bool HostInit(const SettingValues& settings) {
       if (link == nullptr) {
         TraceText text;
         DebugTrace(text.Text("quorvaneInit: quorvanejni-host could not be started: ").Text(problem).Text(".\n"));
+        text.Clear();
+        RecordInitFailure(InitFailureCode::kHost, text.Text("quorvanejni-host could not be started: ").Text(problem).c_str());
         return false;
       }
       SetCurrentLink(link);
@@ -589,6 +592,7 @@ bool HostInit(const SettingValues& settings) {
   LaneCall call(link, kSettingsWireMax);
   if (!call) {
     TraceNotRun("quorvaneInit", *link);
+    RecordInitFailure(InitFailureCode::kHost, "quorvanejni-host could not be reached");
     return false;
   }
   char folder[kFolderWireMax];
@@ -598,9 +602,23 @@ bool HostInit(const SettingValues& settings) {
                                  PackCommand(RequestKind::kInit, 0, 0));
   if (outcome != Await::kReplied) {
     TraceNotRun("quorvaneInit", *link);
+    TraceText text;
+    RecordInitFailure(InitFailureCode::kHost, text.Text("quorvanejni-host ended during quorvaneInit (").Text(link->cause)
+                                                  .Text(")").c_str());
     return false;
   }
-  return HeaderWord(call.lane(), lane::kResult) != 0;
+  if (HeaderWord(call.lane(), lane::kResult) != 0) {
+    ClearInitFailure();
+    return true;
+  }
+  // The host's reason is the bridge's.
+  const uint32_t replyLength = HeaderWord(call.lane(), lane::kLength);
+  char* failure = reinterpret_cast<char*>(call.lane().payload());
+  if (replyLength == 0 || replyLength > call.lane().capacity() || failure[replyLength - 1] != '\0' ||
+      !RestoreInitFailure(failure)) {
+    RecordInitFailure(InitFailureCode::kHost, "quorvanejni-host gave no reason for the failed quorvaneInit");
+  }
+  return false;
 }
 
 bool HostExit(bool* hostWasGone) {

@@ -12,6 +12,7 @@
 #include "channel/lane.h"
 #include "channel/settings_wire.h"
 #include "common/little_endian.h"
+#include "controller/init_failure.h"
 #include "controller/init_shutdown.h"
 #include "controller/version_report.h"
 #include "diag/debug_trace.h"
@@ -33,7 +34,8 @@ void DeliverToBridge(void* context, const uint8_t* record) {
   AwaitRequest(lane);  // kEventDone; the host dies with the bridge
 }
 
-int32_t RunInit(Lane& lane, uint32_t length) {
+// The reply's payload: why init failed, as the bridge keeps it.
+int32_t RunInit(Lane& lane, uint32_t length, uint32_t* replyLength) {
   SettingValues settings;
   char folder[kFolderWireMax];
   if (!ReadSettings(lane.payload(), length, &settings, folder)) return 0;
@@ -41,7 +43,10 @@ int32_t RunInit(Lane& lane, uint32_t length) {
   // follows it at each init (the JVM itself never changes it but through
   // native code).
   if (folder[0] != '\0') platform::SetCurrentFolder(folder);
-  return QuorvaneInit() ? 1 : 0;
+  if (QuorvaneInit()) return 1;
+  char* failure = reinterpret_cast<char*>(lane.payload());
+  *replyLength = LastInitFailure(failure, kInitFailureSize) ? static_cast<uint32_t>(std::strlen(failure) + 1) : 0;
+  return 0;
 }
 
 int32_t RunPacket(Lane& lane, uint32_t length) {
@@ -70,7 +75,7 @@ bool Serve(Lane& lane) {
   if ((flags & kFromLoopThread) != 0) standIn.emplace();
   switch (kind) {
     case RequestKind::kInit:
-      result = RunInit(lane, length);
+      result = RunInit(lane, length, &replyLength);
       break;
     case RequestKind::kExit:
       result = QuorvaneExit() ? 1 : 0;

@@ -40,8 +40,13 @@ inline void StoreU64(uint8_t* p, uint64_t v) {
 }
 
 // Every address the bridge or a controller library puts into a byte layout is
-// a 32-bit word: the bridge is 32-bit code in a 32-bit process.
-static_assert(sizeof(void*) == 4, "addresses in packets are 32-bit words");
+// a 32-bit word: the bridge and the controller libraries it loads are 32-bit
+// code in one process. The bridge for 64-bit JVMs loads no library: every
+// library runs in the 32-bit host, which completes the addresses in its own
+// address space; the only packets it completes itself are those of a bridge
+// with no library (before quorvaneInit, after quorvaneExit), whose words no
+// library reads, so there the low 32 bits stand in.
+constexpr bool kLoadsControllerLibraries = sizeof(void*) == 4;
 
 inline uint32_t AddressWord(const void* p) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));

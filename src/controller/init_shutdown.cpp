@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "controller/init_failure.h"
 #include "controller/lib_command.h"
 #include "controller/library_slots.h"
 #include "diag/console.h"
@@ -60,15 +61,29 @@ int CreateSyncObject(platform::SyncHandle* handle, int isMutex, const char* name
                    : platform::CreateNamedSemaphore(name, 0, kSemaphoreMaximumCount);
   if (created.outcome == platform::SyncCreateOutcome::kFailed) {
     ConsolePrint("Failed to Create Semaphore error: %d\n", static_cast<int>(created.nativeError));
+    TraceText why;
     if (created.problem[0] != '\0') {
       // The code alone does not say which folder failed, or why.
+      why.Text(name).Text(": ").Text(created.problem);
       TraceText text;
-      DebugTrace(text.Text("Failed to create ").Text(name).Text(": ").Text(created.problem).Text("\n"));
+      DebugTrace(text.Text("Failed to create ").Text(why.c_str()).Text("\n"));
+      RecordInitFailure(InitFailureCode::kLockFolder, why.c_str());
+    } else {
+      why.Text(name).Text(" could not be created: error ").Unsigned(created.nativeError);
+      RecordInitFailure(InitFailureCode::kSyncObject, why.c_str());
     }
     return -1;
   }
   if (created.outcome == platform::SyncCreateOutcome::kAlreadyExisted) {
     ConsolePrint("Some instance of quorvanejni already running...exiting\n");
+    TraceText why;
+    why.Text(name).Text(" is held by another instance (another process, or an earlier quorvaneInit of this one"
+                        " whose objects are still open)");
+    if (DebugTraceDetailOn()) {
+      TraceText text;
+      DebugTrace(text.Text("quorvaneInit refused: ").Text(why.c_str()).Text(".\n"));
+    }
+    RecordInitFailure(InitFailureCode::kAnotherInstance, why.c_str());
     // Close the handle to the other instance's object at once: kept, it
     // would keep that object alive after its owner ended, and every later
     // start would be refused for ever.
@@ -81,9 +96,15 @@ int CreateSyncObject(platform::SyncHandle* handle, int isMutex, const char* name
 
 bool QuorvaneInit() {
   const std::unique_lock<std::mutex> lifecycle = EnterLifecycle("quorvaneInit");
-  if (!lifecycle.owns_lock()) return false;
-  if (!LoadControllerLibraries()) {
+  if (!lifecycle.owns_lock()) {
+    RecordInitFailure(InitFailureCode::kBusy,
+                      "called inside pluginCallback while quorvaneInit or quorvaneExit runs on another thread");
+    return false;
+  }
+  char whyNoLibrary[kInitFailureSize];
+  if (!LoadControllerLibraries(whyNoLibrary, sizeof whyNoLibrary)) {
     DebugTrace("Load library function returned false.\n");
+    RecordInitFailure(InitFailureCode::kNoLibrary, whyNoLibrary);
     return false;
   }
 
@@ -94,7 +115,11 @@ bool QuorvaneInit() {
   for (size_t g = 0; g < kGenerationCount; ++g) {
     foundAny = InitialiseLibrary(static_cast<Generation>(g)) || foundAny;
   }
-  if (!foundAny) return false;
+  if (!foundAny) {
+    RecordInitFailure(InitFailureCode::kNoController,
+                      "both controller libraries were loaded and neither found a controller");
+    return false;
+  }
 
   // The objects are created in a fixed order; when a later one fails, the
   // ones this call created are closed again so a retry is not refused by
@@ -112,6 +137,7 @@ bool QuorvaneInit() {
   }
   AttachSyncObjects(created);
 
+  ClearInitFailure();
   DebugTrace("QuorvaneInit returns true.\n");
   return true;
 }

@@ -1,9 +1,12 @@
 #include "controller/library_slots.h"
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "common/race_annotations.h"
+#include "controller/init_failure.h"
 #include "controller/lib_command.h"
 #include "diag/debug_trace.h"
 #include "events/aen_handover.h"
@@ -80,15 +83,52 @@ void FillLibrarySlot(ControllerLibrarySlot& slot, platform::ModuleHandle module,
   if (entry != nullptr) Open(slot);
 }
 
-bool LoadControllerLibraries() {
+namespace {
+
+// Room for one library's loader error, or its path.
+constexpr size_t kLoaderTextSize = 300;
+using LoaderText = BoundedText<kLoaderTextSize>;
+
+// dlerror() starts with the file's name when the file itself is missing; the
+// name is said once.
+const char* WithoutFileName(const char* error, const char* fileName) {
+  const size_t length = std::strlen(fileName);
+  if (std::strncmp(error, fileName, length) == 0 && error[length] == ':' && error[length + 1] == ' ') {
+    return error + length + 2;
+  }
+  return error;
+}
+
+// The detailed trace's line for a library file that loaded (its full path)
+// or did not (the loader's error).
+void TraceLoadOutcome(Generation generation, platform::ModuleHandle module, const char* loadError) {
+  if (!DebugTraceDetailOn()) return;
+  const char* file = kGenerations[generation].libraryFile;
+  TraceText text;
+  if (module == nullptr) {
+    DebugTrace(text.Text("Could not load ").Text(file).Text(": ").Text(WithoutFileName(loadError, file)).Text("\n"));
+    return;
+  }
+  char path[kLoaderTextSize];
+  if (!platform::DynamicLibraryPath(module, path, sizeof path)) return;
+  DebugTrace(text.Text("Loaded ").Text(file).Text(" from ").Text(path).Text("\n"));
+}
+
+}  // namespace
+
+bool LoadControllerLibraries(char* whyNone, size_t whyNoneSize) {
   DebugTrace("Inside the macro CTRL_IR.\n");
   // Both loads come before either look-up.
   platform::ModuleHandle modules[kGenerationCount];
-  for (size_t g = 0; g < kGenerationCount; ++g) modules[g] = platform::LoadDynamicLibrary(kGenerations[g].libraryFile);
+  char loadErrors[kGenerationCount][kLoaderTextSize] = {};
+  for (size_t g = 0; g < kGenerationCount; ++g) {
+    modules[g] = platform::LoadDynamicLibrary(kGenerations[g].libraryFile, loadErrors[g], sizeof loadErrors[g]);
+  }
   ProcessLibCommandFn entries[kGenerationCount] = {};
   for (size_t g = 0; g < kGenerationCount; ++g) {
+    if (modules[g] != nullptr) DebugTrace(kGenerations[g].moduleLoadedText);
+    TraceLoadOutcome(static_cast<Generation>(g), modules[g], loadErrors[g]);
     if (modules[g] == nullptr) continue;
-    DebugTrace(kGenerations[g].moduleLoadedText);
     entries[g] = LookUpEntry(modules[g], kGenerations[g].entryPointName);
   }
   bool anyLoaded = false;
@@ -96,6 +136,22 @@ bool LoadControllerLibraries() {
     if (entries[g] != nullptr) DebugTrace(kGenerations[g].entryFoundText);
     FillLibrarySlot(librarySlots[g], modules[g], entries[g]);
     anyLoaded = anyLoaded || entries[g] != nullptr;
+  }
+  if (!anyLoaded && whyNone != nullptr && whyNoneSize > 0) {
+    BoundedText<kInitFailureSize> why;
+    why.Text("neither controller library could be loaded: ");
+    for (size_t g = 0; g < kGenerationCount; ++g) {
+      const char* file = kGenerations[g].libraryFile;
+      why.Text(g == 0 ? "" : "; ").Text(file);
+      if (modules[g] == nullptr) {
+        why.Text(": ").Text(WithoutFileName(loadErrors[g], file));
+        continue;
+      }
+      char path[kLoaderTextSize];
+      if (platform::DynamicLibraryPath(modules[g], path, sizeof path)) why.Text(" (").Text(path).Text(")");
+      why.Text(" loaded, but exports no ").Text(kGenerations[g].entryPointName);
+    }
+    std::snprintf(whyNone, whyNoneSize, "%s", why.c_str());
   }
   return anyLoaded;
 }

@@ -70,8 +70,10 @@ class LibraryCall {
 bool IsSlotLoaded(const ControllerLibrarySlot& slot);
 
 // Loads both library files and looks up their entry points; true when at
-// least one slot is loaded afterwards.
-bool LoadControllerLibraries();
+// least one slot is loaded afterwards. When it is false and `whyNone` is
+// given, one line for people goes there: each library's file and what kept it
+// from use (the loader's own error, or the entry point it lacks).
+bool LoadControllerLibraries(char* whyNone = nullptr, size_t whyNoneSize = 0);
 // Hands one command block to the library chosen by its controller id; the
 // library's status, or 0 when that slot is not loaded.
 int32_t RouteProcessLibCommand(uint8_t* block);

@@ -84,28 +84,28 @@ void PrintArguments(const uint8_t* record, uint8_t argumentType) {
 
 void PrintLocale(uint16_t locale) {
   switch (locale) {
-    case 0x0001: ConsolePrint("LD event\n"); break;
-    case 0x0002: ConsolePrint("PD event\n"); break;
-    case 0x0004: ConsolePrint("Enclosure event\n"); break;
-    case 0x0008: ConsolePrint("BBU event\n"); break;
-    case 0x0010: ConsolePrint("SAS event\n"); break;
-    case 0x0020: ConsolePrint("Boot/Shutdown event\n"); break;
-    case 0x0040: ConsolePrint("Configuration change event\n"); break;
-    case 0x0080: ConsolePrint("Cluster event\n"); break;
-    case 0xFFFF: ConsolePrint("All\n"); break;
+    case QV_AEN_LOCALE_LD: ConsolePrint("LD event\n"); break;
+    case QV_AEN_LOCALE_PD: ConsolePrint("PD event\n"); break;
+    case QV_AEN_LOCALE_ENCLOSURE: ConsolePrint("Enclosure event\n"); break;
+    case QV_AEN_LOCALE_BBU: ConsolePrint("BBU event\n"); break;
+    case QV_AEN_LOCALE_SAS: ConsolePrint("SAS event\n"); break;
+    case QV_AEN_LOCALE_BOOT_SHUTDOWN: ConsolePrint("Boot/Shutdown event\n"); break;
+    case QV_AEN_LOCALE_CONFIGURATION: ConsolePrint("Configuration change event\n"); break;
+    case QV_AEN_LOCALE_CLUSTER: ConsolePrint("Cluster event\n"); break;
+    case QV_AEN_LOCALE_ALL: ConsolePrint("All\n"); break;
     default: ConsolePrint("Undefined : %X\n", static_cast<unsigned>(locale)); break;
   }
 }
 
 void PrintClass(int8_t eventClass) {
   switch (eventClass) {
-    case -2: ConsolePrint("Debug information\n"); break;
-    case -1: ConsolePrint("Rebuild/BGI/CC/FGI/Reconstruct progress posting\n"); break;
-    case 0: ConsolePrint("Information\n"); break;
-    case 1: ConsolePrint("Warning\n"); break;
-    case 2: ConsolePrint("Critical\n"); break;
-    case 3: ConsolePrint("Fatal\n"); break;
-    case 4: ConsolePrint("Dead (visible after next controller boot)\n"); break;
+    case QV_AEN_CLASS_DEBUG: ConsolePrint("Debug information\n"); break;
+    case QV_AEN_CLASS_PROGRESS: ConsolePrint("Rebuild/BGI/CC/FGI/Reconstruct progress posting\n"); break;
+    case QV_AEN_CLASS_INFORMATION: ConsolePrint("Information\n"); break;
+    case QV_AEN_CLASS_WARNING: ConsolePrint("Warning\n"); break;
+    case QV_AEN_CLASS_CRITICAL: ConsolePrint("Critical\n"); break;
+    case QV_AEN_CLASS_FATAL: ConsolePrint("Fatal\n"); break;
+    case QV_AEN_CLASS_DEAD: ConsolePrint("Dead (visible after next controller boot)\n"); break;
     // Widened with its sign first: -3 shows as FFFFFFFD.
     default: ConsolePrint("Undefined : %X\n", static_cast<uint32_t>(static_cast<int32_t>(eventClass))); break;
   }

@@ -13,32 +13,34 @@
 #include "common/little_endian.h"
 #include "quorvanejni/controller_library.h"
 
+// The offsets are the published contract's, so the bridge and the libraries
+// built against it cannot disagree.
 namespace aen_record {
 
-constexpr size_t kSize = QV_AEN_RECORD_SIZE;  // the size the contract publishes
-constexpr size_t kStatus = 0;          // u16, 0 when the record carries an event
-                                       // bytes 2..3 are not read
-constexpr size_t kControllerId = 4;    // u32
-constexpr size_t kRegistrationId = 8;  // u32
-constexpr size_t kEventDetail = 12;    // EventDetail, to the end of the record
+constexpr size_t kSize = QV_AEN_RECORD_SIZE;
+constexpr size_t kStatus = QV_AEN_STATUS;                  // u16, 0 when the record carries an event
+                                                           // bytes 2..3 are not read
+constexpr size_t kControllerId = QV_AEN_CONTROLLER_ID;     // u32
+constexpr size_t kRegistrationId = QV_AEN_REGISTRATION_ID;  // u32
+constexpr size_t kEventDetail = QV_AEN_EVENT_DETAIL;       // EventDetail, to the end of the record
 
 }  // namespace aen_record
 
 namespace event_detail {
 
-constexpr size_t kSize = 256;
-constexpr size_t kSequenceNumber = 12;  // u32
-constexpr size_t kTimeStamp = 16;       // u32, controller clock
-constexpr size_t kEventCode = 20;       // u32
-constexpr size_t kLocale = 24;          // u16, single bits or 0xFFFF for all
-                                        // byte 26 is not read
-constexpr size_t kClass = 27;           // s8
-constexpr size_t kArgumentType = 28;    // u8, layout of the argument area
-                                        // bytes 29..43 are not read
-constexpr size_t kArguments = 44;       // argument area, laid out by type
-constexpr size_t kArgumentsSize = 96;
-constexpr size_t kDescription = 140;    // text, NUL-terminated within the field
-constexpr size_t kDescriptionSize = 128;
+constexpr size_t kSize = QV_AEN_EVENT_DETAIL_SIZE;
+constexpr size_t kSequenceNumber = QV_AEN_SEQUENCE_NUMBER;  // u32
+constexpr size_t kTimeStamp = QV_AEN_TIME_STAMP;            // u32, controller clock
+constexpr size_t kEventCode = QV_AEN_EVENT_CODE;            // u32
+constexpr size_t kLocale = QV_AEN_LOCALE;                   // u16, single bits or 0xFFFF for all
+                                                            // byte 26 is not read
+constexpr size_t kClass = QV_AEN_CLASS;                     // s8
+constexpr size_t kArgumentType = QV_AEN_ARGUMENT_TYPE;      // u8, layout of the argument area
+                                                            // bytes 29..43 are not read
+constexpr size_t kArguments = QV_AEN_ARGUMENTS;             // argument area, laid out by type
+constexpr size_t kArgumentsSize = QV_AEN_ARGUMENTS_SIZE;
+constexpr size_t kDescription = QV_AEN_DESCRIPTION;         // text, NUL-terminated within the field
+constexpr size_t kDescriptionSize = QV_AEN_DESCRIPTION_SIZE;
 
 }  // namespace event_detail
 

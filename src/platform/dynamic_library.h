@@ -2,13 +2,20 @@
 // posix/dynamic_library.cpp (dlopen) and win32/dynamic_library.cpp (LoadLibraryA).
 #pragma once
 
+#include <cstddef>
+
 namespace platform {
 
 using ModuleHandle = void*;
 
 // Loads a library by file name; a name without a directory goes through the
-// platform's library search order. Null when it cannot be loaded.
-ModuleHandle LoadDynamicLibrary(const char* fileName);
+// platform's library search order. Null when it cannot be loaded; then, when
+// `error` is given, the loader's own reason goes into it, one line, cut to
+// fit (POSIX: dlerror(); Windows: the GetLastError() code and its message).
+ModuleHandle LoadDynamicLibrary(const char* fileName, char* error = nullptr, size_t errorSize = 0);
+// The full path of a loaded module's file into `out`; false (out empty) when
+// it cannot be told.
+bool DynamicLibraryPath(ModuleHandle module, char* out, size_t size);
 // Looks up an exported function; null when the module does not export it, and
 // for a null module.
 void* FindLibrarySymbol(ModuleHandle module, const char* name);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/little_endian.h"
+#include "controller/init_failure.h"
 #include "controller/init_shutdown.h"
 #include "test_support.h"
 
@@ -85,6 +86,40 @@ TEST_F(CoreTest, SecondCreationOfANameIsRefusedAndLeavesNothingBehind) {
   EXPECT_EQ(CreateSyncObject(&fresh, 1, "Quorvane_Test_Core_Semaphore"), 0);
   platform::CloseSyncObject(fresh);
   EXPECT_EQ(Trace(), "") << "CreateSyncObject traces nothing";
+}
+
+// A refused or failed creation keeps its reason for Java; a clear forgets it.
+TEST_F(CoreTest, FailedCreationsKeepTheirReason) {
+  ClearInitFailure();
+  char reason[kInitFailureSize];
+  EXPECT_FALSE(LastInitFailure(reason, sizeof reason));
+  EXPECT_STREQ(reason, "");
+
+  platform::SyncHandle held = nullptr;
+  ASSERT_EQ(CreateSyncObject(&held, 0, "Quorvane_Test_Core_Reason"), 0);
+  platform::SyncHandle other = nullptr;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(CreateSyncObject(&other, 0, "Quorvane_Test_Core_Reason"), -1);
+  ASSERT_TRUE(LastInitFailure(reason, sizeof reason));
+  EXPECT_STREQ(reason,
+               "ANOTHER_INSTANCE\nQuorvane_Test_Core_Reason is held by another instance (another process, or an "
+               "earlier quorvaneInit of this one whose objects are still open)");
+
+  // A mutex under a semaphore's name: the system refuses it with a code of its own.
+  EXPECT_EQ(CreateSyncObject(&other, 1, "Quorvane_Test_Core_Reason"), -1);
+  fflush(stdout);
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(LastInitFailure(reason, sizeof reason));
+  const std::string expected = "SYNC_OBJECT\nQuorvane_Test_Core_Reason could not be created: error ";
+  EXPECT_EQ(std::string(reason).substr(0, expected.size()), expected) << reason;
+  EXPECT_NE(printed.find("Failed to Create Semaphore error: " + std::string(reason).substr(expected.size())),
+            std::string::npos)
+      << "the same code as the console line; " << printed;
+  platform::CloseSyncObject(held);
+
+  ClearInitFailure();
+  EXPECT_FALSE(LastInitFailure(reason, sizeof reason));
+  EXPECT_EQ(Trace(), "") << "nothing of this reaches the trace under default settings";
 }
 
 }  // namespace

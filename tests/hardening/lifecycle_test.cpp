@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "controller/init_failure.h"
 #include "controller/init_shutdown.h"
 #include "controller/lib_command.h"
 #include "events.h"
@@ -60,6 +61,63 @@ TEST_F(Lifecycle, ExitWhileTheLoopIsParkedThenStopThenStartAgain) {
   EXPECT_EQ(ledger.deliveredCount, ledger.reported.load());
   EXPECT_TRUE(QuorvaneExit());
   EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile)) << "one exit per successful load";
+}
+
+// quorvaneInit inside pluginCallback while quorvaneExit runs on another
+// thread is refused at once, and BUSY is the reason kept for Java.
+std::atomic<bool> exitInsideLibrary{false};
+std::atomic<bool> initTried{false};
+bool AwaitFlag(const std::atomic<bool>& flag) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!flag.load()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+int32_t HoldExitUntilInitTried(int generation, uint8_t* block) {
+  if (CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdExit) {
+    exitInsideLibrary = true;
+    AwaitFlag(initTried);
+  }
+  return DefaultStandIn(generation, block);
+}
+struct InsideDelivery {
+  EventLedger ledger;
+  std::atomic<bool> delivering{false};
+  bool sawExit = false, initResult = true;
+  char reason[kInitFailureSize] = {};
+};
+void InitInsideDelivery(void* context, const uint8_t* record) {
+  auto& inside = *static_cast<InsideDelivery*>(context);
+  inside.delivering = true;
+  inside.sawExit = AwaitFlag(exitInsideLibrary);
+  inside.initResult = QuorvaneInit();
+  LastInitFailure(inside.reason, sizeof inside.reason);
+  initTried = true;
+  DeliverToLedger(&inside.ledger, record);
+}
+
+TEST_F(Lifecycle, InitInsideTheCallbackWhileExitRunsIsRefusedAsBusy) {
+  Watchdog watchdog(std::chrono::seconds(60), "InitInsideTheCallbackWhileExitRunsIsRefusedAsBusy");
+  SetStandInHandler(1, HoldExitUntilInitTried);
+  StdoutSilenced quiet;
+  ASSERT_TRUE(QuorvaneInit());
+  std::vector<uint8_t> registration = MakeRegistrationPacket(2);
+  ASSERT_EQ(SendPacket(registration), 0);
+  InsideDelivery inside;
+  CallbackLoopThread loop(InitInsideDelivery, &inside);
+  std::thread reporter([&] { ReportEvent(RegisteredCallback(2), ControllerOf(2), inside.ledger); });
+  ASSERT_TRUE(AwaitFlag(inside.delivering)) << "the event never reached the delivery";
+  EXPECT_TRUE(QuorvaneExit());
+  reporter.join();
+  loop.Stop();
+
+  EXPECT_TRUE(inside.sawExit) << "quorvaneExit never reached the library's exit command";
+  EXPECT_FALSE(inside.initResult);
+  EXPECT_STREQ(inside.reason,
+               "BUSY\ncalled inside pluginCallback while quorvaneInit or quorvaneExit runs on another thread");
+  EXPECT_EQ(inside.ledger.deliveredCount, 1u);
 }
 
 // One life of the bridge as the application leads it; odd cycles exit while

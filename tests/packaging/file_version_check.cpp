@@ -1,15 +1,26 @@
 // Checks the VERSIONINFO resource of each file as Windows reads it: the fixed
 // file and product versions and the FileVersion and ProductVersion texts
-// carry the project's version.
+// carry the project's version, the product is quorvanejni, and the company
+// and the copyright are named.
 //   file_version_check VERSION FILE...
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// A text of the resource's string table (US English, Unicode); null when absent.
+const char* StringValue(std::vector<char>& info, const char* name) {
+  const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+  char* text = nullptr;
+  UINT length = 0;
+  return ::VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) && length > 0 ? text
+                                                                                                            : nullptr;
+}
 
 bool Check(const char* file, const std::string& version) {
   DWORD ignored = 0;
@@ -36,12 +47,16 @@ bool Check(const char* file, const std::string& version) {
                 fixed->dwFileVersionLS, fixed->dwProductVersionMS, fixed->dwProductVersionLS, ms, ls);
     ok = false;
   }
-  for (const char* name : {"FileVersion", "ProductVersion"}) {
-    const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
-    char* text = nullptr;
-    if (!::VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) ||
-        version != text) {
-      std::printf("%s: %s is \"%s\", expected \"%s\"\n", file, name, text ? text : "(none)", version.c_str());
+  // Exact texts, then texts that must only be there.
+  const std::pair<const char*, std::string> expected[] = {
+      {"FileVersion", version}, {"ProductVersion", version}, {"ProductName", "quorvanejni"},
+      {"CompanyName", ""},      {"LegalCopyright", ""},
+  };
+  for (const auto& [name, wanted] : expected) {
+    const char* text = StringValue(info, name);
+    if (text == nullptr || text[0] == '\0' || (!wanted.empty() && wanted != text)) {
+      std::printf("%s: %s is \"%s\"%s%s\n", file, name, text ? text : "(none)", wanted.empty() ? "" : ", expected ",
+                  wanted.c_str());
       ok = false;
     }
   }

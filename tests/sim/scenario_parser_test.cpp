@@ -191,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentFieldCase{17, "rate = 30", 44, {30, 0, 0, 0}},
         ArgumentFieldCase{18, "string = \"ok\"", 44, {'o', 'k'}},
         ArgumentFieldCase{18, "string = \"" + std::string(96, 's') + "\"", 44, Repeated('s', 96)},
+        ArgumentFieldCase{19, "rtc = 0x01020304", 44, {4, 3, 2, 1}},
         ArgumentFieldCase{19, "seconds = 86400", 48, {0x80, 0x51, 0x01, 0}}));
 
 TEST(ScenarioParser, NamedFieldsOverlayRawArgumentBytes) {
@@ -202,6 +203,29 @@ TEST(ScenarioParser, NamedFieldsOverlayRawArgumentBytes) {
   ASSERT_TRUE(result.ok) << result.errorLine << ": " << result.problem;
   const auto& record = First(result).events.at(0).record;
   EXPECT_EQ(Bytes(record.data() + 44, 6), Bytes(std::array<uint8_t, 6>{0x02, 0x01, 0xFF, 0xFF, 0xEE, 0x00}));
+}
+
+// A fault belongs to its generation; an in-command fault is set off by the
+// version command unless fault.cmd names another.
+TEST(ScenarioParser, FaultKeysSetTheirGenerationsFault) {
+  const ScenarioParseResult result = ParseScenario(
+      "[ir]\nfault.cmd = 0xF0 / 3\n"  // before the fault it belongs to
+      "fault = hang-in-command\n"
+      "[ir2]\nfault = crash-on-event\n");
+  ASSERT_TRUE(result.ok) << result.errorLine << ": " << result.problem;
+  EXPECT_EQ(First(result).fault.kind, sim::FaultKind::kHangInCommand);
+  EXPECT_TRUE(First(result).fault.SetOffBy(0xF0, 3));
+  EXPECT_FALSE(First(result).fault.SetOffBy(0, 4));
+  EXPECT_EQ(Second(result).fault.kind, sim::FaultKind::kCrashOnEvent);
+  EXPECT_FALSE(Second(result).fault.SetOffBy(0, 4)) << "an event fault is set off by no command";
+
+  for (const char* name : {"crash-in-command", "abort-in-command"}) {
+    const ScenarioParseResult alone = ParseScenario(std::string("[ir2]\nfault = ") + name + "\n");
+    ASSERT_TRUE(alone.ok) << alone.problem;
+    EXPECT_STREQ(sim::FaultName(Second(alone).fault.kind), name);
+    EXPECT_TRUE(Second(alone).fault.SetOffBy(0, 4)) << name;
+    EXPECT_EQ(First(alone).fault.kind, sim::FaultKind::kNone);
+  }
 }
 
 struct MalformedCase {
@@ -265,6 +289,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "a reply rule cannot answer cmdType 0 cmd 9: use exit.status"},
         MalformedCase{"[ir.reply]\ncmdType = 0xF0\ncmd = 2\n", 1,
                       "a reply rule cannot answer cmdType 240 cmd 2: it is a sim control command"},
+        MalformedCase{"[ir]\nfault = explode\n", 2,
+                      "bad fault 'explode' for 'fault' (crash-in-command, abort-in-command, hang-in-command or "
+                      "crash-on-event)"},
+        MalformedCase{"[ir]\nfault.cmd = 0 4\n", 2, "expected <cmdType>/<cmd> for 'fault.cmd', not '0 4'"},
+        MalformedCase{"[ir]\nfault.cmd = 0/256\n", 2, "value 256 out of range for 'fault.cmd' (0 to 255)"},
+        MalformedCase{"[ir]\nfault.cmd = 0/1\n[ir2]\nfault = hang-in-command\n", 2,
+                      "'fault.cmd' needs fault = crash-in-command, abort-in-command or hang-in-command in the "
+                      "same section"},
+        MalformedCase{"[ir2]\nfault = crash-on-event\nfault.cmd = 0/1\n", 3,
+                      "'fault.cmd' needs fault = crash-in-command, abort-in-command or hang-in-command in the "
+                      "same section"},
         MalformedCase{"[ir.event]\nwhatever = 1\n", 2, "unknown key 'whatever'"},
         MalformedCase{"[ir.event]\narg.type = 2\n\npd.id = 1\n[ir2]\n", 4,
                       "field 'pd.id' does not apply to argument type 2"},

@@ -1,5 +1,6 @@
 # Checks the export table of quorvanejni.dll as the JVM's binding by name
-# needs it: a PE32 image exporting exactly the twelve JNI short names,
+# needs it: a PE32 image exporting exactly the twelve JNI short names of the
+# plugin classes and the two of plugins.QuorvaneDiagnostics,
 # undecorated (a stdcall name left as Java_..._quorvaneInit@8 would never
 # bind), and needing no MinGW runtime DLL beside it.
 # Usage: cmake -DOBJDUMP=<i686 objdump> -DDLL=<quorvanejni.dll> -P export_table_check.cmake
@@ -32,6 +33,8 @@ foreach(class QuorvanePlugin QuorvaneIRPlugin)
     list(APPEND expected "Java_plugins_${class}_${method}")
   endforeach()
 endforeach()
+list(APPEND expected Java_plugins_QuorvaneDiagnostics_lastInitFailure
+  Java_plugins_QuorvaneDiagnostics_isCallbackLoopParked)
 list(SORT expected)
 set(sorted_exported ${exported})
 list(SORT sorted_exported)

@@ -32,9 +32,9 @@ import java.util.logging.Logger;
  * <p>Thread-safe: the first call from any thread loads, once per class loader.
  */
 public final class QuorvaneBridge {
-    /** System property naming the bridge file to load before the library path is searched. */
+    /** System property naming the bridge file to load before the library path is searched. Value: {@value}. */
     public static final String LIBRARY_FILE_PROPERTY = "quorvanejni.library.file";
-    /** The name given to {@code System.loadLibrary}. */
+    /** The name given to {@code System.loadLibrary}. Value: {@value}. */
     public static final String LIBRARY_NAME = "quorvanejni";
 
     private static final Logger LOG = Logger.getLogger(QuorvaneBridge.class.getName());
@@ -122,13 +122,21 @@ public final class QuorvaneBridge {
             out.append("\n  ").append(i + 1).append(". ").append(attempts.get(i));
         }
         String model = system.getProperty("sun.arch.data.model");
+        String told = "sun.arch.data.model=" + model;
+        if (model == null) {
+            // Some JVMs lack the property; os.arch names the processor the JVM was built for.
+            String arch = system.getProperty("os.arch");
+            model = dataModelOf(arch);
+            told = "os.arch=" + arch + "; sun.arch.data.model is not set";
+        }
         out.append("\nJVM: ");
         if ("32".equals(model)) {
-            out.append("32-bit (sun.arch.data.model=32), as the bridge needs");
+            out.append("32-bit (").append(told).append("): it loads ").append(BRIDGE_32);
+        } else if ("64".equals(model)) {
+            out.append("64-bit (").append(told).append("): it loads ").append(BRIDGE_64);
         } else {
-            out.append(model == null ? "data model unknown (sun.arch.data.model is not set)"
-                    : model + "-bit (sun.arch.data.model=" + model + ")");
-            out.append(": the bridge needs a 32-bit JVM");
+            out.append("data model unknown (").append(told).append("): a 32-bit JVM loads ").append(BRIDGE_32)
+                    .append(", a 64-bit one ").append(BRIDGE_64);
         }
         out.append("; Java ").append(system.getProperty("java.version"))
                 .append(" in ").append(system.getProperty("java.home"));
@@ -136,5 +144,22 @@ public final class QuorvaneBridge {
                 .append(system.getProperty("os.version")).append(" (").append(system.getProperty("os.arch"))
                 .append(')');
         return out.toString();
+    }
+
+    /** The bridge for each data model: same file name, its own package. */
+    static final String BRIDGE_32 = "the 32-bit bridge (libquorvanejni.so of the i386 package, quorvanejni.dll of"
+            + " the windows-x86 zip), which runs the controller libraries in the JVM or in quorvanejni-host";
+    static final String BRIDGE_64 = "the 64-bit bridge (libquorvanejni.so of the amd64 package, quorvanejni.dll of"
+            + " the windows-x64 zip), which runs the 32-bit controller libraries in quorvanejni-host";
+
+    /** "32" or "64" for the processor names a JVM reports as os.arch, null for others and for null. */
+    static String dataModelOf(String arch) {
+        if (arch == null) {
+            return null;
+        }
+        if (arch.contains("64") || arch.equals("s390x")) {
+            return "64";
+        }
+        return arch.matches("x86|i[3-6]86|arm.*|ppc|mips(el)?|sparc|s390") ? "32" : null;
     }
 }

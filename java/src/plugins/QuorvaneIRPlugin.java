@@ -32,7 +32,8 @@ public class QuorvaneIRPlugin {
      * event delivery.
      *
      * @return false when no library loads, when both load and neither finds a controller,
-     *         or when another instance holds the named objects; the trace file says which
+     *         or when another instance holds the named objects;
+     *         {@link QuorvaneDiagnostics#lastInitFailure()} says which
      */
     public native boolean quorvaneInit();
 

@@ -2,13 +2,35 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <cstdio>
 
 namespace platform {
 
-ModuleHandle LoadDynamicLibrary(const char* fileName) {
+ModuleHandle LoadDynamicLibrary(const char* fileName, char* error, size_t errorSize) {
   // A bare name goes through dlopen's search order, which includes the
   // bridge's RUNPATH ($ORIGIN): libraries installed beside it are found.
-  return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+  ModuleHandle module = ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr && error != nullptr && errorSize > 0) {
+    // dlerror() is this thread's, and read right after the failure.
+    const char* reason = ::dlerror();
+    std::snprintf(error, errorSize, "%s", reason != nullptr ? reason : "dlopen failed");
+  }
+  return module;
+}
+
+bool DynamicLibraryPath(ModuleHandle module, char* out, size_t size) {
+  if (size == 0) return false;
+  out[0] = '\0';
+  struct link_map* map = nullptr;
+  if (module == nullptr || ::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr ||
+      map->l_name[0] == '\0') {
+    return false;
+  }
+  // l_name is the file the search found, as dlopen opened it.
+  std::snprintf(out, size, "%s", map->l_name);
+  return true;
 }
 
 void* FindLibrarySymbol(ModuleHandle module, const char* name) {

@@ -21,33 +21,33 @@ import java.util.Arrays;
  * so it stays valid after the bridge reuses the callback array for the next event.
  */
 public final class AenRecord {
-    /** Length of a record in bytes. */
+    /** Length of a record in bytes. Value: {@value}. */
     public static final int LENGTH = 268;
-    /** u16 status: 0 when the record carries an event. */
+    /** u16 status: 0 when the record carries an event. Value: {@value}. */
     public static final int STATUS_OFFSET = 0;
-    /** u32 controller id. */
+    /** u32 controller id. Value: {@value}. */
     public static final int CONTROLLER_ID_OFFSET = 4;
-    /** u32 registration id. */
+    /** u32 registration id. Value: {@value}. */
     public static final int REGISTRATION_ID_OFFSET = 8;
-    /** u32 sequence number. */
+    /** u32 sequence number. Value: {@value}. */
     public static final int SEQUENCE_NUMBER_OFFSET = 12;
-    /** u32 time stamp. */
+    /** u32 time stamp. Value: {@value}. */
     public static final int TIME_STAMP_OFFSET = 16;
-    /** u32 event code. */
+    /** u32 event code. Value: {@value}. */
     public static final int EVENT_CODE_OFFSET = 20;
-    /** u16 locale. */
+    /** u16 locale. Value: {@value}. */
     public static final int LOCALE_OFFSET = 24;
-    /** s8 class. */
+    /** s8 class. Value: {@value}. */
     public static final int CLASS_OFFSET = 27;
-    /** u8 argument type. */
+    /** u8 argument type. Value: {@value}. */
     public static final int ARGUMENT_TYPE_OFFSET = 28;
-    /** The argument area, decoded by {@link EventArguments}. */
+    /** The argument area, decoded by {@link EventArguments}. Value: {@value}. */
     public static final int ARGUMENT_AREA_OFFSET = EventArguments.AREA_OFFSET;
-    /** Length of the argument area in bytes. */
+    /** Length of the argument area in bytes. Value: {@value}. */
     public static final int ARGUMENT_AREA_LENGTH = EventArguments.AREA_LENGTH;
-    /** The description, NUL-terminated within its field unless it fills it. */
+    /** The description, NUL-terminated within its field unless it fills it. Value: {@value}. */
     public static final int DESCRIPTION_OFFSET = 140;
-    /** Length of the description field in bytes. */
+    /** Length of the description field in bytes. Value: {@value}. */
     public static final int DESCRIPTION_LENGTH = 128;
 
     private final ByteBuffer le;
@@ -67,47 +67,47 @@ public final class AenRecord {
         return new AenRecord(Arrays.copyOf(bytes, LENGTH));
     }
 
-    /** @return a copy of the 268 bytes */
+    /** {@return a copy of the 268 bytes} */
     public byte[] bytes() {
         return le.array().clone();
     }
 
-    /** @return the u16 status, 0..65535 */
+    /** {@return the u16 status, 0..65535} */
     public int status() {
         return Fields.u16(le, STATUS_OFFSET);
     }
 
-    /** @return true when the status is 0, that is when the record carries an event */
+    /** {@return true when the status is 0, that is when the record carries an event} */
     public boolean carriesEvent() {
         return status() == 0;
     }
 
-    /** @return the controller id's 32 bits; its top byte names the library */
+    /** {@return the controller id's 32 bits; its top byte names the library} */
     public int controllerId() {
         return le.getInt(CONTROLLER_ID_OFFSET);
     }
 
-    /** @return the registration id's 32 bits */
+    /** {@return the registration id's 32 bits} */
     public int registrationId() {
         return le.getInt(REGISTRATION_ID_OFFSET);
     }
 
-    /** @return the sequence number's 32 bits */
+    /** {@return the sequence number's 32 bits} */
     public int sequenceNumber() {
         return le.getInt(SEQUENCE_NUMBER_OFFSET);
     }
 
-    /** @return the controller's time stamp, a u32 whose epoch and unit are the controller's */
+    /** {@return the controller's time stamp, a u32 whose epoch and unit are the controller's} */
     public int timeStamp() {
         return le.getInt(TIME_STAMP_OFFSET);
     }
 
-    /** @return the event code's 32 bits */
+    /** {@return the event code's 32 bits} */
     public int eventCode() {
         return le.getInt(EVENT_CODE_OFFSET);
     }
 
-    /** @return the u16 locale, 0..65535 ({@link EventNames#locale(int)} names it) */
+    /** {@return the u16 locale, 0..65535 ({@link EventNames#locale(int)} names it)} */
     public int locale() {
         return Fields.u16(le, LOCALE_OFFSET);
     }
@@ -121,17 +121,17 @@ public final class AenRecord {
         return le.get(CLASS_OFFSET);
     }
 
-    /** @return the u8 argument type, 0..255 */
+    /** {@return the u8 argument type, 0..255} */
     public int argumentType() {
         return Fields.u8(le, ARGUMENT_TYPE_OFFSET);
     }
 
-    /** @return the argument area decoded by the argument type */
+    /** {@return the argument area decoded by the argument type} */
     public EventArguments arguments() {
         return EventArguments.decode(argumentType(), le);
     }
 
-    /** @return a copy of the 96 raw bytes of the argument area */
+    /** {@return a copy of the 96 raw bytes of the argument area} */
     public byte[] argumentArea() {
         return Fields.bytes(le, ARGUMENT_AREA_OFFSET, ARGUMENT_AREA_LENGTH);
     }

@@ -125,7 +125,7 @@ public final class AenRecordBuilder {
         return this;
     }
 
-    /** @return a fresh copy of the 268 bytes written so far */
+    /** {@return a fresh copy of the 268 bytes written so far} */
     public byte[] build() {
         return record.clone();
     }

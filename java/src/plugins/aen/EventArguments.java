@@ -24,9 +24,9 @@ import java.util.Arrays;
  * available through {@link AenRecord#argumentArea()}.
  */
 public abstract class EventArguments {
-    /** Record offset of the argument area. */
+    /** Record offset of the argument area. Value: {@value}. */
     public static final int AREA_OFFSET = 44;
-    /** Length of the argument area in bytes. */
+    /** Length of the argument area in bytes. Value: {@value}. */
     public static final int AREA_LENGTH = 96;
 
     /** Only the layouts below extend this class. */
@@ -85,17 +85,17 @@ public abstract class EventArguments {
             this.senseLength = senseLength;
         }
 
-        /** @return the physical device */
+        /** {@return the physical device} */
         public PdGroup pd() {
             return pd;
         }
 
-        /** @return the CDB length, 0..255 */
+        /** {@return the CDB length, 0..255} */
         public int cdbLength() {
             return cdbLength;
         }
 
-        /** @return the sense data length, 0..255 */
+        /** {@return the sense data length, 0..255} */
         public int senseLength() {
             return senseLength;
         }
@@ -127,7 +127,7 @@ public abstract class EventArguments {
             this.ld = ld;
         }
 
-        /** @return the logical drive */
+        /** {@return the logical drive} */
         public LdGroup ld() {
             return ld;
         }
@@ -162,12 +162,12 @@ public abstract class EventArguments {
             this.count = count;
         }
 
-        /** @return the logical drive */
+        /** {@return the logical drive} */
         public LdGroup ld() {
             return ld;
         }
 
-        /** @return the count's 64 bits */
+        /** {@return the count's 64 bits} */
         public long count() {
             return count;
         }
@@ -203,7 +203,7 @@ public abstract class EventArguments {
             this.ld = ld;
         }
 
-        /** @return the logical drive */
+        /** {@return the logical drive} */
         public LdGroup ld() {
             return ld;
         }
@@ -241,17 +241,17 @@ public abstract class EventArguments {
             this.newOwner = newOwner;
         }
 
-        /** @return the logical drive */
+        /** {@return the logical drive} */
         public LdGroup ld() {
             return ld;
         }
 
-        /** @return the previous owner's 32 bits */
+        /** {@return the previous owner's 32 bits} */
         public int previousOwner() {
             return previousOwner;
         }
 
-        /** @return the new owner's 32 bits */
+        /** {@return the new owner's 32 bits} */
         public int newOwner() {
             return newOwner;
         }
@@ -288,12 +288,12 @@ public abstract class EventArguments {
             this.pd = pd;
         }
 
-        /** @return the logical drive */
+        /** {@return the logical drive} */
         public LdGroup ld() {
             return ld;
         }
 
-        /** @return the physical device */
+        /** {@return the physical device} */
         public PdGroup pd() {
             return pd;
         }
@@ -329,12 +329,12 @@ public abstract class EventArguments {
             this.progress = progress;
         }
 
-        /** @return the logical drive */
+        /** {@return the logical drive} */
         public LdGroup ld() {
             return ld;
         }
 
-        /** @return the progress */
+        /** {@return the progress} */
         public Progress progress() {
             return progress;
         }
@@ -373,17 +373,17 @@ public abstract class EventArguments {
             this.newState = newState;
         }
 
-        /** @return the logical drive */
+        /** {@return the logical drive} */
         public LdGroup ld() {
             return ld;
         }
 
-        /** @return the previous state's 32 bits */
+        /** {@return the previous state's 32 bits} */
         public int previousState() {
             return previousState;
         }
 
-        /** @return the new state's 32 bits */
+        /** {@return the new state's 32 bits} */
         public int newState() {
             return newState;
         }
@@ -420,12 +420,12 @@ public abstract class EventArguments {
             this.ld = ld;
         }
 
-        /** @return the strip's 64 bits */
+        /** {@return the strip's 64 bits} */
         public long strip() {
             return strip;
         }
 
-        /** @return the logical drive */
+        /** {@return the logical drive} */
         public LdGroup ld() {
             return ld;
         }
@@ -461,7 +461,7 @@ public abstract class EventArguments {
             this.pd = pd;
         }
 
-        /** @return the physical device */
+        /** {@return the physical device} */
         public PdGroup pd() {
             return pd;
         }
@@ -496,12 +496,12 @@ public abstract class EventArguments {
             this.error = error;
         }
 
-        /** @return the physical device */
+        /** {@return the physical device} */
         public PdGroup pd() {
             return pd;
         }
 
-        /** @return the error's 32 bits */
+        /** {@return the error's 32 bits} */
         public int error() {
             return error;
         }
@@ -532,7 +532,7 @@ public abstract class EventArguments {
             this.pd = pd;
         }
 
-        /** @return the physical device */
+        /** {@return the physical device} */
         public PdGroup pd() {
             return pd;
         }
@@ -567,12 +567,12 @@ public abstract class EventArguments {
             this.ld = ld;
         }
 
-        /** @return the physical device */
+        /** {@return the physical device} */
         public PdGroup pd() {
             return pd;
         }
 
-        /** @return the logical drive */
+        /** {@return the logical drive} */
         public LdGroup ld() {
             return ld;
         }
@@ -608,12 +608,12 @@ public abstract class EventArguments {
             this.progress = progress;
         }
 
-        /** @return the physical device */
+        /** {@return the physical device} */
         public PdGroup pd() {
             return pd;
         }
 
-        /** @return the progress */
+        /** {@return the progress} */
         public Progress progress() {
             return progress;
         }
@@ -652,17 +652,17 @@ public abstract class EventArguments {
             this.newState = newState;
         }
 
-        /** @return the physical device */
+        /** {@return the physical device} */
         public PdGroup pd() {
             return pd;
         }
 
-        /** @return the previous state's 32 bits */
+        /** {@return the previous state's 32 bits} */
         public int previousState() {
             return previousState;
         }
 
-        /** @return the new state's 32 bits */
+        /** {@return the new state's 32 bits} */
         public int newState() {
             return newState;
         }
@@ -709,22 +709,22 @@ public abstract class EventArguments {
             this.subDeviceId = subDeviceId;
         }
 
-        /** @return the vendor id, 0..65535 */
+        /** {@return the vendor id, 0..65535} */
         public int vendorId() {
             return vendorId;
         }
 
-        /** @return the device id, 0..65535 */
+        /** {@return the device id, 0..65535} */
         public int deviceId() {
             return deviceId;
         }
 
-        /** @return the sub-vendor id, 0..65535 */
+        /** {@return the sub-vendor id, 0..65535} */
         public int subVendorId() {
             return subVendorId;
         }
 
-        /** @return the sub-device id, 0..65535 */
+        /** {@return the sub-device id, 0..65535} */
         public int subDeviceId() {
             return subDeviceId;
         }
@@ -764,7 +764,7 @@ public abstract class EventArguments {
             this.rate = rate;
         }
 
-        /** @return the rate's 32 bits */
+        /** {@return the rate's 32 bits} */
         public int rate() {
             return rate;
         }
@@ -799,7 +799,7 @@ public abstract class EventArguments {
             this.text = text;
         }
 
-        /** @return the text */
+        /** {@return the text} */
         public String text() {
             return text;
         }
@@ -837,12 +837,12 @@ public abstract class EventArguments {
             this.secondsSincePowerOn = secondsSincePowerOn;
         }
 
-        /** @return the real-time clock value's 32 bits */
+        /** {@return the real-time clock value's 32 bits} */
         public int rtc() {
             return rtc;
         }
 
-        /** @return the seconds since power-on, 32 bits */
+        /** {@return the seconds since power-on, 32 bits} */
         public int secondsSincePowerOn() {
             return secondsSincePowerOn;
         }
@@ -885,7 +885,7 @@ public abstract class EventArguments {
             this.area = Arrays.copyOf(area, AREA_LENGTH);
         }
 
-        /** @return a copy of the 96 bytes */
+        /** {@return a copy of the 96 bytes} */
         public byte[] area() {
             return area.clone();
         }

@@ -7,7 +7,7 @@ import java.nio.ByteBuffer;
  * the group's fourth byte is unused. An immutable value.
  */
 public final class LdGroup {
-    /** Bytes the group takes in a record. */
+    /** Bytes the group takes in a record. Value: {@value}. */
     public static final int LENGTH = 4;
 
     private final int targetId;
@@ -24,12 +24,12 @@ public final class LdGroup {
         this.firmwareLdNumber = firmwareLdNumber;
     }
 
-    /** @return the target id, 0..65535 */
+    /** {@return the target id, 0..65535} */
     public int targetId() {
         return targetId;
     }
 
-    /** @return the firmware LD number, 0..255 */
+    /** {@return the firmware LD number, 0..255} */
     public int firmwareLdNumber() {
         return firmwareLdNumber;
     }

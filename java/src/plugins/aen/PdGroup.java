@@ -7,7 +7,7 @@ import java.nio.ByteBuffer;
  * number. An immutable value.
  */
 public final class PdGroup {
-    /** Bytes the group takes in a record. */
+    /** Bytes the group takes in a record. Value: {@value}. */
     public static final int LENGTH = 4;
 
     private final int deviceId;
@@ -28,17 +28,17 @@ public final class PdGroup {
         this.slotNumber = slotNumber;
     }
 
-    /** @return the device id, 0..65535 */
+    /** {@return the device id, 0..65535} */
     public int deviceId() {
         return deviceId;
     }
 
-    /** @return the enclosure index, 0..255 */
+    /** {@return the enclosure index, 0..255} */
     public int enclosureIndex() {
         return enclosureIndex;
     }
 
-    /** @return the slot number, 0..255 */
+    /** {@return the slot number, 0..255} */
     public int slotNumber() {
         return slotNumber;
     }

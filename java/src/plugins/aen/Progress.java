@@ -7,9 +7,9 @@ import java.nio.ByteBuffer;
  * then u16 elapsed seconds. An immutable value.
  */
 public final class Progress {
-    /** Bytes the progress takes in a record. */
+    /** Bytes the progress takes in a record. Value: {@value}. */
     public static final int LENGTH = 4;
-    /** The amount of a finished operation. */
+    /** The amount of a finished operation. Value: {@value}. */
     public static final int WHOLE = 0xFFFF;
 
     private final int amount;
@@ -26,12 +26,12 @@ public final class Progress {
         this.elapsedSeconds = elapsedSeconds;
     }
 
-    /** @return the amount done, 0..65535 */
+    /** {@return the amount done, 0..65535} */
     public int amount() {
         return amount;
     }
 
-    /** @return the seconds elapsed, 0..65535 */
+    /** {@return the seconds elapsed, 0..65535} */
     public int elapsedSeconds() {
         return elapsedSeconds;
     }

@@ -19,32 +19,32 @@ import java.nio.ByteOrder;
  * A packet is not thread-safe, and one array must not be in two calls at once.
  */
 public final class CommandPacket {
-    /** The status word, written by the bridge after the library call. */
+    /** The status word, written by the bridge after the library call. Value: {@value}. */
     public static final int STATUS_OFFSET = 0;
-    /** The command block that the library receives. */
+    /** The command block that the library receives. Value: {@value}. */
     public static final int BLOCK_OFFSET = 4;
-    /** Length of the command block in bytes. */
+    /** Length of the command block in bytes. Value: {@value}. */
     public static final int BLOCK_LENGTH = 36;
-    /** u8 cmdType. */
+    /** u8 cmdType. Value: {@value}. */
     public static final int CMD_TYPE_OFFSET = 4;
-    /** u8 cmd. */
+    /** u8 cmd. Value: {@value}. */
     public static final int CMD_OFFSET = 5;
-    /** u32 ctrlId; its top byte picks the library. */
+    /** u32 ctrlId; its top byte picks the library. Value: {@value}. */
     public static final int CTRL_ID_OFFSET = 8;
-    /** u32 cmdParam. */
+    /** u32 cmdParam. Value: {@value}. */
     public static final int CMD_PARAM_OFFSET = 20;
-    /** u32 dataSize. */
+    /** u32 dataSize. Value: {@value}. */
     public static final int DATA_SIZE_OFFSET = 32;
-    /** u32 pData, completed by the bridge. */
+    /** u32 pData, completed by the bridge. Value: {@value}. */
     public static final int P_DATA_OFFSET = 36;
-    /** Four spare bytes that the bridge never touches. */
+    /** Four spare bytes that the bridge never touches. Value: {@value}. */
     public static final int SPARE_OFFSET = 40;
-    /** Length of the spare field in bytes. */
+    /** Length of the spare field in bytes. Value: {@value}. */
     public static final int SPARE_LENGTH = 4;
-    /** Start of the data area, and the smallest packet the bridge accepts. */
+    /** Start of the data area, and the smallest packet the bridge accepts. Value: {@value}. */
     public static final int DATA_OFFSET = 44;
 
-    /** Top byte of a controller id that selects the second-generation library. */
+    /** Top byte of a controller id that selects the second-generation library. Value: {@value}. */
     public static final int LIB_TYPE_IR2 = 2;
 
     private final byte[] bytes;
@@ -119,27 +119,27 @@ public final class CommandPacket {
         return ctrlId >>> 24;
     }
 
-    /** @return the packet itself, not a copy: hand this to processNativeCommand */
+    /** {@return the packet itself, not a copy: hand this to processNativeCommand} */
     public byte[] bytes() {
         return bytes;
     }
 
-    /** @return the packet's length in bytes */
+    /** {@return the packet's length in bytes} */
     public int length() {
         return bytes.length;
     }
 
-    /** @return the length of the data area: the array length less 44 */
+    /** {@return the length of the data area: the array length less 44} */
     public int dataLength() {
         return bytes.length - DATA_OFFSET;
     }
 
-    /** @return the library's status (signed), or 0 when the addressed library is not loaded */
+    /** {@return the library's status (signed), or 0 when the addressed library is not loaded} */
     public int status() {
         return le.getInt(STATUS_OFFSET);
     }
 
-    /** @return cmdType, 0..255 */
+    /** {@return cmdType, 0..255} */
     public int cmdType() {
         return bytes[CMD_TYPE_OFFSET] & 0xFF;
     }
@@ -154,7 +154,7 @@ public final class CommandPacket {
         return this;
     }
 
-    /** @return cmd, 0..255 */
+    /** {@return cmd, 0..255} */
     public int cmd() {
         return bytes[CMD_OFFSET] & 0xFF;
     }
@@ -169,7 +169,7 @@ public final class CommandPacket {
         return this;
     }
 
-    /** @return the 32 bits of the controller id; {@link #libType(int)} takes its top byte */
+    /** {@return the 32 bits of the controller id; {@link #libType(int)} takes its top byte} */
     public int ctrlId() {
         return le.getInt(CTRL_ID_OFFSET);
     }
@@ -201,7 +201,7 @@ public final class CommandPacket {
         return this;
     }
 
-    /** @return dataSize: the bytes of the data area that the library may use */
+    /** {@return dataSize: the bytes of the data area that the library may use} */
     public int dataSize() {
         return le.getInt(DATA_SIZE_OFFSET);
     }
@@ -215,12 +215,12 @@ public final class CommandPacket {
         return this;
     }
 
-    /** @return the data area's address during the last call; Java never needs to set it */
+    /** {@return the data area's address during the last call; Java never needs to set it} */
     public int pData() {
         return le.getInt(P_DATA_OFFSET);
     }
 
-    /** @return a copy of the four spare bytes */
+    /** {@return a copy of the four spare bytes} */
     public byte[] spare() {
         return range(SPARE_OFFSET, SPARE_LENGTH);
     }

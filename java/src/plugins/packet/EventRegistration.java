@@ -9,13 +9,13 @@ package plugins.packet;
  * {@link #rearm} first.
  */
 public final class EventRegistration {
-    /** cmdType of the registration command. */
+    /** cmdType of the registration command. Value: {@value}. */
     public static final int CMD_TYPE = 0;
-    /** cmd of the registration command. */
+    /** cmd of the registration command. Value: {@value}. */
     public static final int CMD = 1;
-    /** Offset of the callback word inside the registration record. */
+    /** Offset of the callback word inside the registration record. Value: {@value}. */
     public static final int CALLBACK_WORD_OFFSET = 196;
-    /** The smallest record that holds the callback word. */
+    /** The smallest record that holds the callback word. Value: {@value}. */
     public static final int MIN_RECORD_LENGTH = CALLBACK_WORD_OFFSET + 4;
 
     private EventRegistration() {

@@ -8,17 +8,17 @@ import java.nio.charset.StandardCharsets;
  * controller id's top byte): initialisation, version and exit.
  */
 public final class LibraryCommands {
-    /** cmdType of these commands. */
+    /** cmdType of these commands. Value: {@value}. */
     public static final int CMD_TYPE = 0;
-    /** cmd of the initialisation command. */
+    /** cmd of the initialisation command. Value: {@value}. */
     public static final int INIT = 0;
-    /** cmd of the version command. */
+    /** cmd of the version command. Value: {@value}. */
     public static final int VERSION = 4;
-    /** cmd of the exit command. */
+    /** cmd of the exit command. Value: {@value}. */
     public static final int EXIT = 9;
-    /** Data length of the initialisation command. */
+    /** Data length of the initialisation command. Value: {@value}. */
     public static final int INIT_DATA_LENGTH = 68;
-    /** Data length of the version command. */
+    /** Data length of the version command. Value: {@value}. */
     public static final int VERSION_DATA_LENGTH = 12;
 
     private LibraryCommands() {

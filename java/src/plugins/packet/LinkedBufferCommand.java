@@ -7,17 +7,17 @@ package plugins.packet;
  * packet. How long the further buffer is only Java and the library know.
  */
 public final class LinkedBufferCommand {
-    /** cmdType of the command. */
+    /** cmdType of the command. Value: {@value}. */
     public static final int CMD_TYPE = 6;
-    /** cmd of the command. */
+    /** cmd of the command. Value: {@value}. */
     public static final int CMD = 3;
-    /** Length of the record at the start of the data area. */
+    /** Length of the record at the start of the data area. Value: {@value}. */
     public static final int RECORD_LENGTH = 32;
-    /** Offset of the pointer word inside the record (packet offset 72). */
+    /** Offset of the pointer word inside the record (packet offset 72). Value: {@value}. */
     public static final int POINTER_WORD_OFFSET = 28;
-    /** Data offset of the further buffer (packet offset 76). */
+    /** Data offset of the further buffer (packet offset 76). Value: {@value}. */
     public static final int BUFFER_DATA_OFFSET = RECORD_LENGTH;
-    /** The bridge refuses shorter packets for this command. */
+    /** The bridge refuses shorter packets for this command. Value: {@value}. */
     public static final int MIN_PACKET_LENGTH = CommandPacket.DATA_OFFSET + RECORD_LENGTH;
 
     private LinkedBufferCommand() {

@@ -1,6 +1,9 @@
 package plugins.session;
 
+import java.util.function.BooleanSupplier;
 import java.util.function.Consumer;
+import java.util.logging.Logger;
+import plugins.QuorvaneDiagnostics;
 
 /**
  * One daemon thread parked in the bridge's startCallbackThread. A thread parked in
@@ -23,7 +26,11 @@ public final class CallbackLoopThread {
         void startCallbackThread(byte[] array);
     }
 
+    private static final Logger LOG = Logger.getLogger(CallbackLoopThread.class.getName());
+
     private final Thread thread;
+    /** The bridge's word that a loop waits for events; asked by awaitParked. */
+    private final BooleanSupplier parked;
     /** Written by the loop thread before it ends; read after join or isRunning. */
     private volatile Throwable failure;
 
@@ -37,8 +44,14 @@ public final class CallbackLoopThread {
      *                  null) or thrown (with what it threw); may be null
      */
     public CallbackLoopThread(String name, Loop loop, byte[] array, Consumer<Throwable> whenEnded) {
+        this(name, loop, array, whenEnded, QuorvaneDiagnostics::isCallbackLoopParked);
+    }
+
+    /** As above, with the signal of a parked loop given (a stand-in's, in tests). */
+    CallbackLoopThread(String name, Loop loop, byte[] array, Consumer<Throwable> whenEnded, BooleanSupplier parked) {
         thread = new Thread(() -> run(loop, array, whenEnded), name);
         thread.setDaemon(true);
+        this.parked = parked;
     }
 
     /** Starts the thread; once only. */
@@ -59,11 +72,14 @@ public final class CallbackLoopThread {
     }
 
     /**
-     * Waits until the thread is inside the parking call, or has ended, at most millis.
-     * A stop request sent before that moment ends the loop before it has run.
+     * Waits until the bridge's callback loop waits for events, or the thread has ended,
+     * at most millis. The bridge itself says when its loop is parked
+     * ({@code QuorvaneDiagnostics.isCallbackLoopParked()}); a wait that runs out while
+     * the thread is alive logs a warning. A stop request sent before that moment ends
+     * the loop before it has run.
      *
      * @param millis the longest wait, more than 0
-     * @return true when the thread is parked in the bridge
+     * @return true when the loop is parked in the bridge
      * @throws InterruptedException when the waiting thread is interrupted
      */
     public boolean awaitParked(long millis) throws InterruptedException {
@@ -72,12 +88,12 @@ public final class CallbackLoopThread {
         }
         long deadline = System.nanoTime() + millis * 1_000_000L;
         while (thread.isAlive()) {
-            StackTraceElement[] stack = thread.getStackTrace();
-            if (stack.length > 0 && stack[0].isNativeMethod()
-                    && stack[0].getMethodName().equals("startCallbackThread")) {
+            if (parked.getAsBoolean()) {
                 return true;
             }
             if (System.nanoTime() - deadline > 0) {
+                LOG.warning("The callback loop thread " + thread.getName() + " did not park in the bridge within "
+                        + millis + " ms; events wait for it meanwhile");
                 return false;
             }
             Thread.sleep(1);
@@ -85,17 +101,34 @@ public final class CallbackLoopThread {
         return false;
     }
 
-    /** @return the thread's name */
+    /**
+     * The thread's name.
+     *
+     * @return the name given at construction
+     */
     public String name() {
         return thread.getName();
     }
 
-    /** @return true when called on the loop thread itself, which cannot wait for its own end */
+    /** Where the thread is now, for a log record about a listener that does not return. */
+    StackTraceElement[] stackTrace() {
+        return thread.getStackTrace();
+    }
+
+    /**
+     * Whether the caller runs on the loop thread.
+     *
+     * @return true when called on the loop thread itself, which cannot wait for its own end
+     */
     public boolean isCurrentThread() {
         return Thread.currentThread() == thread;
     }
 
-    /** @return true from start until the parking call has returned and the end action has run */
+    /**
+     * Whether the thread runs.
+     *
+     * @return true from start until the parking call has returned and the end action has run
+     */
     public boolean isRunning() {
         return thread.isAlive();
     }
@@ -119,7 +152,11 @@ public final class CallbackLoopThread {
         return !thread.isAlive();
     }
 
-    /** @return what the parking call threw, or null when it returned (or is still running) */
+    /**
+     * What ended the parking call.
+     *
+     * @return what the parking call threw, or null when it returned (or is still running)
+     */
     public Throwable failure() {
         return failure;
     }

@@ -5,8 +5,8 @@ import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.logging.Level;
+import java.util.logging.LogRecord;
 import java.util.logging.Logger;
-import plugins.QuorvanePlugin;
 import plugins.aen.AenRecord;
 import plugins.packet.CommandPacket;
 
@@ -26,8 +26,8 @@ import plugins.packet.CommandPacket;
  * <p>The bridge's state exists once per process, so one session at a time can be open
  * in a process (a session closed from inside its listener holds the bridge until its
  * loop has ended, and open waits for that); an application that uses a session does
- * not call the plugin classes' lifecycle methods itself. The loop thread is a daemon, so an open session never keeps
- * the JVM from exiting.
+ * not call the plugin classes' lifecycle methods itself. The loop thread is a daemon,
+ * so an open session never keeps the JVM from exiting.
  *
  * <p>Thread safety: every method may be called from any thread. {@link #send} may run on
  * several threads at once, each with its own packet, and on the listener's thread; a
@@ -37,15 +37,23 @@ import plugins.packet.CommandPacket;
  * first call does the work and later calls return when it is done, except on the loop
  * thread, where close() (from inside the listener) stops the loop and exits the
  * libraries without waiting for the loop, which ends once the listener returns. After
- * close() has returned, the listener is not called again. A listener must not wait
- * for a thread that is inside close(): that close() waits for the listener's return,
- * at most {@value #JOIN_MILLIS} ms, and then exits the libraries, which waits for the
- * event in delivery.
+ * close() has returned, the listener is not called again.
+ *
+ * <p>The bound of close(): {@value #JOIN_MILLIS} ms for the listener, then the
+ * libraries' own exit. A listener still running then has its event released to the
+ * controller library (the listener holds a copy of the record, never library memory),
+ * the libraries exit all the same, and one WARNING record names the listener's thread
+ * and shows where it is. That thread is left to the application: it stays in the
+ * listener until the listener returns, the loop ends after that, and until then no new
+ * session can be opened in the process.
  */
 public final class QuorvaneSession implements AutoCloseable {
-    /** The name of the loop thread. */
+    /** The name of the loop thread. Value: {@value}. */
     public static final String LOOP_THREAD_NAME = "quorvane-callback";
-    /** How long close() waits for the loop to end. */
+    /**
+     * How long close() waits for the loop to end, in milliseconds, before it exits the
+     * libraries all the same. Value: {@value}.
+     */
     public static final long JOIN_MILLIS = 5000;
 
     private static final Logger LOG = Logger.getLogger(QuorvaneSession.class.getName());
@@ -57,7 +65,7 @@ public final class QuorvaneSession implements AutoCloseable {
      */
     private static final AtomicReference<QuorvaneSession> HOLDER = new AtomicReference<>();
 
-    private final QuorvanePlugin plugin;
+    private final SessionNatives natives;
     private final EventListener listener;
     private final ListenerErrorHandler errorHandler;
     /** Set by the first close(); never cleared. */
@@ -69,8 +77,8 @@ public final class QuorvaneSession implements AutoCloseable {
     /** Set by open before the session is handed out, never changed. */
     private volatile CallbackLoopThread loop;
 
-    private QuorvaneSession(QuorvanePlugin plugin, EventListener listener, ListenerErrorHandler errorHandler) {
-        this.plugin = plugin;
+    private QuorvaneSession(SessionNatives natives, EventListener listener, ListenerErrorHandler errorHandler) {
+        this.natives = natives;
         this.listener = listener;
         this.errorHandler = errorHandler;
     }
@@ -80,7 +88,8 @@ public final class QuorvaneSession implements AutoCloseable {
      *
      * @param listener receives every event
      * @return the open session
-     * @throws QuorvaneInitException when quorvaneInit returned false; nothing is left loaded
+     * @throws QuorvaneInitException when quorvaneInit returned false, with the bridge's reason; nothing is left
+     *         loaded
      * @throws IllegalStateException when a session is open in this process already
      * @throws UnsatisfiedLinkError when the bridge cannot be loaded; the message says why
      */
@@ -95,7 +104,8 @@ public final class QuorvaneSession implements AutoCloseable {
      * @param listener     receives every event
      * @param errorHandler receives what the listener throws
      * @return the open session
-     * @throws QuorvaneInitException when quorvaneInit returned false; nothing is left loaded
+     * @throws QuorvaneInitException when quorvaneInit returned false, with the bridge's reason; nothing is left
+     *         loaded
      * @throws IllegalStateException when a session is open in this process already
      * @throws UnsatisfiedLinkError when the bridge cannot be loaded; the message says why
      */
@@ -104,11 +114,22 @@ public final class QuorvaneSession implements AutoCloseable {
         if (listener == null || errorHandler == null) {
             throw new NullPointerException(listener == null ? "listener" : "errorHandler");
         }
-        QuorvaneSession session = new QuorvaneSession(new QuorvanePlugin(), listener, errorHandler);
-        if (!HOLDER.compareAndSet(null, session) && !(awaitLoopOfClosed(HOLDER.get())
-                && HOLDER.compareAndSet(null, session))) {
-            throw new IllegalStateException("a QuorvaneSession is open in this process already;"
-                    + " the bridge's state exists once per process");
+        return open(listener, errorHandler, SessionNatives.ofBridge());
+    }
+
+    /** Opens a session on the given natives (a stand-in's, in tests). */
+    static QuorvaneSession open(EventListener listener, ListenerErrorHandler errorHandler, SessionNatives natives)
+            throws QuorvaneInitException {
+        QuorvaneSession session = new QuorvaneSession(natives, listener, errorHandler);
+        if (!HOLDER.compareAndSet(null, session)) {
+            QuorvaneSession holder = HOLDER.get();
+            if (!(awaitLoopOfClosed(holder) && HOLDER.compareAndSet(null, session))) {
+                throw new IllegalStateException(holder != null && holder.closed.getCount() == 0
+                        ? "the last QuorvaneSession is closed, but its listener on thread " + holder.loop.name()
+                                + " has not returned; the bridge's state exists once per process"
+                        : "a QuorvaneSession is open in this process already; the bridge's state exists once per"
+                                + " process");
+            }
         }
         try {
             session.start();
@@ -135,22 +156,21 @@ public final class QuorvaneSession implements AutoCloseable {
     }
 
     private void start() throws QuorvaneInitException {
-        plugin.setEventListener(this::deliver);
-        long traceStart = InitFailure.traceLength();
-        if (!plugin.quorvaneInit()) {
-            String reason = InitFailure.explain(traceStart);
+        natives.setEventListener(this::deliver);
+        if (!natives.init()) {
+            QuorvaneInitException failure = QuorvaneInitException.fromBridge(natives.lastInitFailure());
             // A false quorvaneInit can leave libraries loaded; only quorvaneExit unloads them.
-            plugin.quorvaneExit();
-            throw new QuorvaneInitException(reason, InitFailure.traceFile());
+            natives.exit();
+            throw failure;
         }
         // Set before the thread runs: an event waiting since quorvaneInit reaches the
         // listener at once, and a close() there asks which thread it is on.
-        loop = new CallbackLoopThread(LOOP_THREAD_NAME, plugin::startCallbackThread,
-                new byte[AenRecord.LENGTH], this::loopEnded);
+        loop = new CallbackLoopThread(LOOP_THREAD_NAME, natives::runLoop, new byte[AenRecord.LENGTH],
+                this::loopEnded, natives::isLoopParked);
         try {
             loop.start();
         } catch (RuntimeException | Error e) {
-            plugin.quorvaneExit();
+            natives.exit();
             throw e;
         }
         // Parked before open returns, so a close() that follows at once stops a
@@ -182,7 +202,7 @@ public final class QuorvaneSession implements AutoCloseable {
      */
     public boolean send(byte[] packet) {
         checkOpen();
-        return plugin.processNativeCommand(packet);
+        return natives.send(packet);
     }
 
     /**
@@ -193,22 +213,34 @@ public final class QuorvaneSession implements AutoCloseable {
      */
     public String version() {
         checkOpen();
-        return QuorvanePlugin.getVersion();
+        return natives.version();
     }
 
-    /** @return true until close() is called */
+    /**
+     * Whether close() has not been called yet.
+     *
+     * @return true until close() is called
+     */
     public boolean isOpen() {
         return !closing.get();
     }
 
-    /** @return true while the loop thread runs; after close() false, unless the listener never returned */
+    /**
+     * Whether the loop thread runs.
+     *
+     * @return true while the loop thread runs; after close() false, unless the listener has
+     *         not returned
+     */
     public boolean isLoopRunning() {
         return loop.isRunning();
     }
 
     /**
      * Stops the loop, waits for it at most {@value #JOIN_MILLIS} ms (not on the loop
-     * thread itself) and runs quorvaneExit. Idempotent.
+     * thread itself) and runs quorvaneExit; returns within that bound and the libraries'
+     * own exit, whatever the listener does. A listener still running after the bound
+     * keeps its thread, and its event is released to the library (see the class
+     * comment). Idempotent.
      */
     @Override
     public void close() {
@@ -219,16 +251,33 @@ public final class QuorvaneSession implements AutoCloseable {
             return;
         }
         try {
-            QuorvanePlugin.stopCallbackThread();
+            natives.stopLoop();
             if (!loop.isCurrentThread() && !joinLoop()) {
-                LOG.warning("The callback loop was still running " + JOIN_MILLIS + " ms after the stop request"
-                        + " (a listener that does not return?); exiting the libraries all the same");
+                LogRecord stuck = new LogRecord(Level.WARNING, "The event listener on thread " + loop.name()
+                        + " was still running " + JOIN_MILLIS + " ms after the stop request; its event is released"
+                        + " to the controller library and the libraries exit all the same. The thread is left to"
+                        + " the application: the loop ends when the listener returns, and no session can be"
+                        + " opened before.");
+                stuck.setLoggerName(LOG.getName());
+                stuck.setSourceClassName(QuorvaneSession.class.getName());
+                stuck.setSourceMethodName("close");
+                stuck.setThrown(whereTheListenerIs());
+                LOG.log(stuck);
             }
-            plugin.quorvaneExit();
+            // After the stop request, quorvaneExit releases an event still in delivery to
+            // its library thread instead of waiting for the listener.
+            natives.exit();
         } finally {
             closed.countDown();
             releaseHold();
         }
+    }
+
+    /** The listener thread's stack, as the thrown part of the log record; not an error of its own. */
+    private Throwable whereTheListenerIs() {
+        Throwable where = new Throwable("where " + loop.name() + " is");
+        where.setStackTrace(loop.stackTrace());
+        return where;
     }
 
     private void checkOpen() {

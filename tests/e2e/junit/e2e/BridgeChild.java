@@ -31,6 +31,7 @@ public final class BridgeChild {
     private Path java = BuildPaths.JAVA;
     private String libraryPath = BuildPaths.BRIDGE_DIR.toString();
     private final List<String> jvmOptions = new ArrayList<>();
+    private boolean readOnlyCwd;
 
     private BridgeChild(Path dir) {
         this.dir = dir;
@@ -98,6 +99,15 @@ public final class BridgeChild {
         return this;
     }
 
+    /**
+     * The child's current folder read-only, as a bind mount in the child's own mount
+     * namespace (root ignores a folder's mode), so no trace file can be written.
+     */
+    public BridgeChild readOnlyCurrentFolder() {
+        readOnlyCwd = true;
+        return this;
+    }
+
     /** Runs the child to its end; a child that outlives the time limit fails the test. */
     public ChildResult run() throws IOException, InterruptedException {
         Running running = start();
@@ -119,6 +129,11 @@ public final class BridgeChild {
         List<String> command = new ArrayList<>(List.of(BuildPaths.PRIVATE_NAMES.toString()));
         if (namesFolder != null) {
             command.addAll(List.of("--share", namesFolder.toString()));
+        }
+        if (readOnlyCwd) {
+            // Inside qv_private_names's namespace; cd again so the JVM stands on the mount.
+            command.addAll(List.of("sh", "-c", "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\""
+                    + " && cd \"$0\" && exec \"$@\"", cwd.toString()));
         }
         command.addAll(List.of(
                 // No perf data: its file is named by the pid, which a JVM in another pid

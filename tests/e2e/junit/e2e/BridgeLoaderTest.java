@@ -32,8 +32,8 @@ class BridgeLoaderTest {
         assertTrue(available.startsWith("false " + FAILED + "System.loadLibrary(\"quorvanejni\"), the file"
                 + " libquorvanejni.so in java.library.path=" + empty + ": no quorvanejni in java.library.path"),
                 run::toString);
-        assertTrue(available.contains(" | JVM: 32-bit (sun.arch.data.model=32), as the bridge needs; Java 17"),
-                run::toString);
+        assertTrue(available.contains(" | JVM: " + BuildPaths.DATA_MODEL + "-bit (sun.arch.data.model="
+                + BuildPaths.DATA_MODEL + "): it loads the " + BuildPaths.DATA_MODEL + "-bit bridge"), run::toString);
         assertTrue(available.contains(" | OS: Linux "), run::toString);
         String explanation = available.substring("false ".length());
         assertEquals(List.of("threw java.lang.UnsatisfiedLinkError: " + explanation,
@@ -43,15 +43,18 @@ class BridgeLoaderTest {
     }
 
     @Test
-    void sixtyFourBitJvmIsToldItNeedsAThirtyTwoBitOne(@TempDir Path dir) throws Exception {
-        ChildResult run = BridgeChild.in(dir).java(BuildPaths.JAVA64).steps("available", "init").run();
+    void aJvmOfTheOtherDataModelIsToldWhichBridgeItNeeds(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).java(BuildPaths.JAVA_OTHER).steps("available", "init").run();
 
+        boolean bridge64 = BuildPaths.DATA_MODEL.equals("64");
+        String other = bridge64 ? "32" : "64";
         String available = run.outcome("available");
         assertTrue(available.startsWith("false " + FAILED + "System.loadLibrary(\"quorvanejni\")"), run::toString);
-        assertTrue(available.contains("wrong ELF class: ELFCLASS32"), run::toString);
-        assertTrue(available.contains(" | JVM: 64-bit (sun.arch.data.model=64): the bridge needs a 32-bit JVM"),
+        assertTrue(available.contains("wrong ELF class: ELFCLASS" + BuildPaths.DATA_MODEL), run::toString);
+        assertTrue(available.contains(" | JVM: " + other + "-bit (sun.arch.data.model=" + other + "): it loads the "
+                + other + "-bit bridge"), run::toString);
+        assertTrue(available.contains(" | OS: Linux ") && available.endsWith(bridge64 ? " (i386)" : " (amd64)"),
                 run::toString);
-        assertTrue(available.contains(" | OS: Linux ") && available.endsWith(" (amd64)"), run::toString);
         assertTrue(run.outcome("init").startsWith("threw java.lang.UnsatisfiedLinkError: " + FAILED), run::toString);
     }
 

@@ -8,7 +8,9 @@ public enum Library {
     IR2("libquorvaneir-2.so", BuildPaths.SIM_DIR),
     /** Loads, but exports no entry point. */
     IR_NOENTRY("libquorvaneir.so", BuildPaths.SIM_NOENTRY_DIR),
-    IR2_NOENTRY("libquorvaneir-2.so", BuildPaths.SIM_NOENTRY_DIR);
+    IR2_NOENTRY("libquorvaneir-2.so", BuildPaths.SIM_NOENTRY_DIR),
+    /** Exports its entry point, but a library it needs is nowhere to be found: it cannot be loaded. */
+    IR_NEEDS_ABSENT("libquorvaneir.so", BuildPaths.NEEDS_ABSENT_DIR);
 
     final String fileName;
     private final Path folder;

@@ -34,6 +34,8 @@ import org.junit.jupiter.params.provider.CsvSource;
  */
 class SessionTest {
     static final List<Library> BOTH = List.of(IR, IR2);
+    /** QuorvaneSession.JOIN_MILLIS, the bound of close() for the listener. */
+    static final long CLOSE_BOUND_MILLIS = 5000;
     static final byte[] EVENT = EventRecords.event(FIRST, 3, 42, 0x71, 1, 1, "Rebuild started");
     static final byte[] LATER_EVENT = EventRecords.event(FIRST, 3, 43, 0x72, 2, 0, "Rebuild done");
     static final String REFUSED = "refused java.lang.IllegalStateException: a QuorvaneSession is open in this process"
@@ -154,32 +156,58 @@ class SessionTest {
     }
 
     /**
-     * A failed open says why, names the trace file, and leaves nothing loaded: the
-     * session has run quorvaneExit (whose first status the last column gives).
+     * A failed open carries the bridge's own reason, whether or not the trace can be
+     * written, and leaves nothing loaded: the session has run quorvaneExit (whose first
+     * status the last column gives).
      */
     @ParameterizedTest(name = "{0}")
     @CsvSource(delimiter = '|', value = {
-        "no library | neither controller library could be loaded (libquorvaneir.so, libquorvaneir-2.so | 1",
-        "no controller | both controller libraries were loaded and neither found a controller | 0",
+        "no library | NO_LIBRARY): neither controller library could be loaded: libquorvaneir.so: cannot open | 1",
+        "no library, read-only current folder | NO_LIBRARY): neither controller library could be loaded: | 1",
+        "no controller | NO_CONTROLLER): both controller libraries were loaded and neither found a controller | 0",
     })
-    void failedOpenExplainsItselfAndUnloads(String failure, String reason, int exitStatus, @TempDir Path dir)
-            throws Exception {
-        boolean noLibrary = failure.equals("no library");
-        ChildResult run = BridgeChild.in(dir).libraries(noLibrary ? new Library[0] : new Library[] {IR, IR2})
+    void failedOpenCarriesTheBridgesReasonAndUnloads(String failure, String reason, int exitStatus,
+            @TempDir Path dir) throws Exception {
+        boolean noLibrary = failure.startsWith("no library");
+        BridgeChild child = BridgeChild.in(dir).libraries(noLibrary ? new Library[0] : new Library[] {IR, IR2})
                 .scenario(SimScenario.create().set(1, "init.controllers", 0).set(2, "init.controllers", 0).text())
-                .steps("session=open", "session=open")
-                .run().assertClean();
+                .steps("session=open", "session=open");
+        if (failure.endsWith("read-only current folder")) {
+            child.readOnlyCurrentFolder();
+        }
+        ChildResult run = child.run().assertClean();
 
         List<String> outcomes = run.outcomes("session");
         assertEquals(2, outcomes.size(), run::toString);
         for (String outcome : outcomes) {
-            assertTrue(outcome.startsWith("refused plugins.session.QuorvaneInitException: quorvaneInit returned false: "
+            assertTrue(outcome.startsWith("refused plugins.session.QuorvaneInitException: quorvaneInit returned false ("
                     + reason), run::toString);
-            assertTrue(outcome.contains(" | Trace file: " + dir.resolve("cwd/quorvanejnidebug.txt")), run::toString);
         }
-        assertTrue(outcomes.get(0).contains(noLibrary ? BridgeTexts.LOAD_FAILED.trim() : Texts.noControllers(2).trim()),
-                () -> "the trace lines of the failed init are in the message; " + run);
+        assertEquals(!failure.endsWith("read-only current folder"), run.traceFileExists(), run::toString);
         assertEquals(exitLines(exitStatus) + exitLines(exitStatus), run.stdout(), run::toString);
+    }
+
+    /**
+     * A listener that never returns holds close() up for the bound only: then the event
+     * in delivery goes back to its library, the libraries exit, one record names the
+     * listener's thread, and the JVM can still exit with that thread stuck.
+     */
+    @Test
+    void closeReturnsWithinItsBoundWhenTheListenerNeverReturns(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("session=open", "callback=hang", registration(FIRST), report(FIRST, EVENT), "await=event",
+                        "session=close-timed", "session=state")
+                .run().assertClean();
+
+        List<String> session = run.outcomes("session");
+        assertEquals(3, session.size(), run::toString);
+        long millis = Long.parseLong(session.get(1).replaceAll("^closed in (\\d+) ms$", "$1"));
+        assertTrue(millis >= CLOSE_BOUND_MILLIS && millis < CLOSE_BOUND_MILLIS + 3000,
+                () -> "close() took " + millis + " ms; " + run);
+        assertEquals("open=false loop=true", session.get(2), run::toString);
+        assertTrue(run.stderr().contains("WARNING: The event listener on thread quorvane-callback was still running "
+                + CLOSE_BOUND_MILLIS + " ms after the stop request"), run::toString);
+        assertTrue(run.stdout().endsWith(exitLines(0)), () -> "the libraries exited; " + run);
     }
 
     @Test
@@ -194,9 +222,10 @@ class SessionTest {
         holder.closeInput();
         ChildResult held = holder.finish().assertClean();
 
-        assertTrue(refused.outcome("session").startsWith("refused plugins.session.QuorvaneInitException:"
-                + " quorvaneInit returned false: the named objects of event delivery could not be created: another"
-                + " instance holds them (standard output: \"" + SECOND_INSTANCE.trim() + "\")"), refused::toString);
+        assertEquals("refused plugins.session.QuorvaneInitException: quorvaneInit returned false (ANOTHER_INSTANCE):"
+                + " Quorvane_IR_Plugin_Wait_For_AEN_Semaphore is held by another instance (another process, or an"
+                + " earlier quorvaneInit of this one whose objects are still open)", refused.outcome("session"),
+                refused::toString);
         assertEquals(SECOND_INSTANCE + exitLines(0), refused.stdout(), refused::toString);
         assertEquals(defaultInitTrace(BOTH).replace(INIT_TRUE, ""), refused.trace(), refused::toString);
         assertEquals(List.of("opened", "closed"), held.outcomes("session"), held::toString);

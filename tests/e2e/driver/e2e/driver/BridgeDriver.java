@@ -28,14 +28,15 @@ import plugins.QuorvanePlugin;
  *   init, exit, version, cmd=HEX, cmdnull
  *   loop=LENGTH                 start a thread in startCallbackThread
  *   stop, join                  stopCallbackThread; wait for the loop thread
- *   callback=return|throw|sleep:MS|close|step:STEP   close: the open session, from its
+ *   callback=return|throw|sleep:MS|hang|close|step:STEP   close: the open session, from its
  *                               listener; step: one step inside pluginCallback, on the
  *                               first event, reported as "inside STEP-NAME OUTCOME"
  *   race=THREADS:CYCLES         CYCLES of init and exit while THREADS threads send
  *                               commands and ask for the version, unsynchronised
- *   session=open|open-logging|close|state  a QuorvaneSession; its listener reports
+ *   session=open|open-logging|close|close-timed|state  a QuorvaneSession; its listener reports
  *                               "event ..." lines and behaves as callback= says
  *   available                   whether the bridge loaded, and the loader's explanation
+ *   reason                      QuorvaneDiagnostics.lastInitFailure()
  *   await=PREFIX                wait until a result line starts with PREFIX
  *   sleep=MS, park              park: hold until stdin ends
  *   host=pid|kill|gone          the bridge's host process: its pid, SIGKILL it, whether
@@ -147,6 +148,8 @@ public final class BridgeDriver {
                 return session.run(argument(step));
             case "available":
                 return SessionSteps.available();
+            case "reason":
+                return SessionSteps.reason();
             case "await":
                 return await(argument(step));
             case "sleep":

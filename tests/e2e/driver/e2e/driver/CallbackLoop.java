@@ -68,9 +68,9 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
         private volatile java.util.function.Consumer<String> step = s -> { };
 
         /**
-         * "return", "throw" (on every event), "sleep:MS" (before returning), "close"
-         * (the session), or "step:STEP": one driver step run inside pluginCallback, on
-         * the first event only.
+         * "return", "throw" (on every event), "sleep:MS" (before returning), "hang"
+         * (never returns), "close" (the session), or "step:STEP": one driver step run
+         * inside pluginCallback, on the first event only.
          */
         void set(String behaviour) {
             now = behaviour;
@@ -84,6 +84,20 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
             this.step = step;
         }
 
+        /** A listener that does not return: waits on a lock nobody ever notifies. */
+        private static void hang() {
+            Object never = new Object();
+            synchronized (never) {
+                while (true) {
+                    try {
+                        never.wait();
+                    } catch (InterruptedException e) {
+                        // keeps hanging, as a listener stuck in a lock would
+                    }
+                }
+            }
+        }
+
         void apply() {
             String current = now;
             if (current.startsWith("step:")) {
@@ -95,6 +109,8 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
                 }
+            } else if (current.equals("hang")) {
+                hang();
             } else if (current.equals("throw")) {
                 throw new IllegalStateException("pluginCallback fails on purpose");
             } else if (current.equals("close")) {

@@ -4,6 +4,7 @@ import java.util.HexFormat;
 import java.util.function.Consumer;
 
 import plugins.QuorvaneBridge;
+import plugins.QuorvaneDiagnostics;
 import plugins.aen.AenRecord;
 import plugins.session.ListenerErrorHandler;
 import plugins.session.QuorvaneInitException;
@@ -12,7 +13,8 @@ import plugins.session.QuorvaneSession;
 /**
  * The session steps: session=open (listener failures reported by the driver),
  * session=open-logging (the default handler, which logs), session=close,
- * session=state; and available, the loader's verdict.
+ * session=close-timed (how long it took), session=state; available, the
+ * loader's verdict; and reason, the bridge's reason for the last failed init.
  */
 final class SessionSteps {
     private static final HexFormat HEX = HexFormat.of();
@@ -37,6 +39,11 @@ final class SessionSteps {
             case "close":
                 session.close();
                 return "closed";
+            case "close-timed": {
+                long start = System.nanoTime();
+                session.close();
+                return "closed in " + (System.nanoTime() - start) / 1_000_000 + " ms";
+            }
             case "state":
                 return "open=" + session.isOpen() + " loop=" + session.isLoopRunning();
             default:
@@ -66,6 +73,11 @@ final class SessionSteps {
         report.accept("event seq=" + Integer.toUnsignedLong(event.sequenceNumber()) + " thread=" + thread.getName()
                 + " daemon=" + thread.isDaemon() + " " + HEX.formatHex(event.bytes()));
         behaviour.apply();
+    }
+
+    /** The bridge's "CODE\ntext" for the last failed quorvaneInit, or "null". */
+    static String reason() {
+        return String.valueOf(QuorvaneDiagnostics.lastInitFailure());
     }
 
     /** "true", or "false" and the loader's explanation with its line ends as " | ". */
