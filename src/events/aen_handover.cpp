@@ -84,6 +84,14 @@ int handlersInside = 0;
 std::atomic<bool> stopRequested{false};
 std::atomic<uintptr_t> loopThread{0};
 
+// How long a library thread may spin for its event's processed semaphore
+// before it blocks. The thread waits there for the whole Java call, so the
+// spin must stay far below what a listener takes (tens of microseconds and
+// more): it only catches the loop's answer back to back, a copy and a short
+// call (a few microseconds). Longer, and a library thread burns a CPU for
+// every event of a listener that takes as long.
+constexpr uint32_t kLibraryThreadSpinMicroseconds = 10;
+
 constexpr char kNullRecordText[] = "AEN not delivered: the library passed a null record.\n";
 constexpr char kReentrantText[] =
     "AEN not delivered: reported on the callback loop's own thread, which cannot wait for itself.\n";
@@ -189,6 +197,7 @@ const char* LoopRefusal() {
 }  // namespace
 
 void AttachSyncObjects(const SyncObjectHandles& created) {
+  platform::LimitWaitSpin(created.processedSemaphore, kLibraryThreadSpinMicroseconds);
   std::lock_guard<std::mutex> lock(handoverGuard);
   handles = created;
   pendingEvent = nullptr;

@@ -6,8 +6,8 @@
 //   can keep it off the very CPU it was woken on, and then both sides pay the
 //   whole spin; blocking at once is cheapest.
 // So each object learns from its own recent waits, and a wait spins only when
-//   - recent releases came within the spin budget (the time from a wait's
-//     start to its release), and
+//   - recent releases came within the object's spin budget (the time from a
+//     wait's start to its release), and
 //   - recent spins did not hold up the releaser: a spin that ended in a
 //     block whose release then came quickly from this very CPU (the releaser
 //     had been waiting for the spinner's CPU) makes the next waits block at
@@ -28,8 +28,9 @@ namespace platform {
 // Times in ticks of 1024 ns: fine enough for the budget, and 32 bits wrap
 // only after 73 minutes (a wrapped delay reads as some other delay: a hint).
 constexpr int kWaitTickShift = 10;
-// A spin lasts at most this long (about 50 µs): the partner's answer back to
-// back (a copy and a Java call) fits well within it.
+// A spin lasts at most an object's budget; this one (about 98 µs) unless the
+// object was given another. The callback loop's next event back to back, and
+// the simulator's fresh threads 50-90 µs apart, fit within it.
 constexpr uint32_t kSpinBudgetTicks = 96;
 // A spin that ends in a block counts as having held up its releaser when the
 // release comes from the same CPU within this time after the spin ended.
@@ -45,6 +46,7 @@ struct WaitHints {
     std::atomic<int32_t> releaseCpu{-1};    // CPU of the last release
   } release;
   struct alignas(64) WaitSide {
+    std::atomic<uint32_t> spinBudget{kSpinBudgetTicks};  // ticks; 0: never spin
     std::atomic<uint32_t> releaseDelay{0};  // recent times from a wait's start to its release
     std::atomic<uint32_t> skippedWaits{0};  // waits left that block at once
     std::atomic<uint32_t> nextSkip{1};      // how many after the next spin that held up its releaser
@@ -52,6 +54,9 @@ struct WaitHints {
 };
 
 constexpr uint32_t WaitTick(int64_t ns) { return static_cast<uint32_t>(ns >> kWaitTickShift); }
+
+// Sets the object's budget (before its first wait); 0 means never spin.
+void SetSpinBudget(WaitHints& hints, uint32_t ticks);
 
 // Asked by a wait that did not get the object at once (and counted: a wait
 // told not to spin uses up one skipped wait).

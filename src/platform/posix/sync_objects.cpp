@@ -52,8 +52,6 @@ struct SyncObject {
 std::mutex registryMutex;
 std::vector<SyncObject*> registry;
 
-constexpr int64_t kSpinBudgetNs = static_cast<int64_t>(kSpinBudgetTicks) << kWaitTickShift;
-
 int64_t NowNs() {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -64,10 +62,12 @@ int64_t NowNs() {
 // a spin that held up its releaser go unnoticed.
 int32_t CurrentCpu() { return ::sched_getcpu(); }
 
-// Spins until the object is taken or the budget is spent; the clock is read
+// Spins until the object is taken or its budget is spent; the clock is read
 // every 64 tries only (about 1.5 µs apart).
-bool SpinFor(sem_t* semaphore, int64_t start) {
-  const int64_t deadline = start + kSpinBudgetNs;
+bool SpinFor(SyncObject* object, int64_t start) {
+  sem_t* semaphore = &object->semaphore;
+  const int64_t deadline =
+      start + (static_cast<int64_t>(object->hints.wait.spinBudget.load(std::memory_order_relaxed)) << kWaitTickShift);
   for (uint32_t tries = 1;; ++tries) {
     if (::sem_trywait(semaphore) == 0) return true;
 #if defined(__i386__) || defined(__x86_64__)
@@ -169,7 +169,7 @@ void WaitForSyncObject(SyncHandle handle) {
 
   const int64_t start = NowNs();
   const bool spin = !object->isMutex && DecideToSpin(object->hints);
-  if (spin && SpinFor(semaphore, start)) {
+  if (spin && SpinFor(object, start)) {
     NoteSpinSucceeded(object->hints, WaitTick(NowNs()) - WaitTick(start));
     return;
   }
@@ -177,6 +177,11 @@ void WaitForSyncObject(SyncHandle handle) {
   while (::sem_wait(semaphore) != 0 && errno == EINTR) {
   }
   NoteBlocked(object->hints, WaitTick(start), spin, cpu);
+}
+
+void LimitWaitSpin(SyncHandle handle, uint32_t microseconds) {
+  if (handle == nullptr) return;
+  SetSpinBudget(AsObject(handle)->hints, WaitTick(static_cast<int64_t>(microseconds) * 1000));
 }
 
 bool TryWaitForSyncObject(SyncHandle handle) {
