@@ -79,11 +79,39 @@ int CreateSyncObject(platform::SyncHandle* handle, int isMutex, const char* name
   return 0;
 }
 
+namespace {
+
+void ReleaseSyncObjects(const SyncObjectHandles& created) {
+  platform::CloseSyncObject(created.waitSemaphore);
+  platform::CloseSyncObject(created.processedSemaphore);
+  platform::CloseSyncObject(created.eventMutex);
+}
+
+// The three named objects, in their order of creation; the first failure
+// ends it (CreateSyncObject has printed why), with none of them left open.
+bool ClaimSyncObjects(SyncObjectHandles& created) {
+  const bool claimed = CreateSyncObject(&created.waitSemaphore, 0, kWaitSemaphoreName) == 0 &&
+                       CreateSyncObject(&created.processedSemaphore, 0, kProcessedSemaphoreName) == 0 &&
+                       CreateSyncObject(&created.eventMutex, 1, kEventMutexName) == 0;
+  if (!claimed) ReleaseSyncObjects(created);
+  return claimed;
+}
+
+}  // namespace
+
 bool QuorvaneInit() {
   const std::unique_lock<std::mutex> lifecycle = EnterLifecycle("quorvaneInit");
   if (!lifecycle.owns_lock()) return false;
+  // The names are claimed before any library is loaded or initialised, so a
+  // refused second instance leaves the libraries of the one that runs alone.
+  // When a later step gives up, the objects are closed again: a retry must
+  // not meet our own leftovers, and the outcome is the same as if they had
+  // never been created.
+  SyncObjectHandles created{};
+  if (!ClaimSyncObjects(created)) return false;
   if (!LoadControllerLibraries()) {
     DebugTrace("Load library function returned false.\n");
+    ReleaseSyncObjects(created);
     return false;
   }
 
@@ -94,20 +122,8 @@ bool QuorvaneInit() {
   for (size_t g = 0; g < kGenerationCount; ++g) {
     foundAny = InitialiseLibrary(static_cast<Generation>(g)) || foundAny;
   }
-  if (!foundAny) return false;
-
-  // The objects are created in a fixed order; when a later one fails, the
-  // ones this call created are closed again so a retry is not refused by
-  // our own leftovers.
-  SyncObjectHandles created{};
-  if (CreateSyncObject(&created.waitSemaphore, 0, kWaitSemaphoreName) == -1) return false;
-  if (CreateSyncObject(&created.processedSemaphore, 0, kProcessedSemaphoreName) == -1) {
-    platform::CloseSyncObject(created.waitSemaphore);
-    return false;
-  }
-  if (CreateSyncObject(&created.eventMutex, 1, kEventMutexName) == -1) {
-    platform::CloseSyncObject(created.waitSemaphore);
-    platform::CloseSyncObject(created.processedSemaphore);
+  if (!foundAny) {
+    ReleaseSyncObjects(created);
     return false;
   }
   AttachSyncObjects(created);

@@ -123,11 +123,9 @@ bool IsMapped(const char* fileName) {
 }
 
 std::string LockFolder() {
-  std::string path;
   platform::posix::FolderProblem problem;
-  const int fd = platform::posix::OpenLockFolder(&path, &problem);
-  if (fd >= 0) ::close(fd);
-  return path;
+  const std::vector<platform::posix::LockFolder> folders = platform::posix::OpenLockFolders(&problem);
+  return folders.empty() ? "" : folders.front().path;
 }
 
 size_t CountEntries(const std::string& folder) {

@@ -50,7 +50,9 @@ final class InitFailure {
         if (traceLines.contains(NO_IR1_CONTROLLER) && traceLines.contains(NO_IR2_CONTROLLER)) {
             return "both controller libraries were loaded and neither found a controller";
         }
-        if (traceLines.contains("Initialize library for IR")) {
+        // The named objects are claimed before any library is loaded: a call
+        // that stopped there traced none of the loader's lines.
+        if (!traceLines.contains("Inside the macro CTRL_IR.")) {
             return "the named objects of event delivery could not be created: another instance holds them"
                     + " (standard output: \"" + SECOND_INSTANCE + "\") or the system refused one"
                     + " (standard output: \"" + CREATE_FAILED + "N\")";
