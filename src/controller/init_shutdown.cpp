@@ -134,11 +134,11 @@ bool QuorvaneInit() {
 
 namespace {
 
-// The exit command to one generation's library, if it is loaded; 1 when it
-// is not.
+// The exit command to one generation's library through its saved entry
+// point, its gate already closed; 1 when the slot holds no loaded library.
 int32_t ExitLibrary(Generation generation, LibCommandBlock& command) {
-  const LibraryCall call(librarySlots[generation]);
-  return call.entry() != nullptr ? call.entry()(command.bytes) : 1;
+  const ProcessLibCommandFn entry = ClosedLibraryEntry(generation);
+  return entry != nullptr ? entry(command.bytes) : 1;
 }
 
 }  // namespace
@@ -150,6 +150,9 @@ bool QuorvaneExit() {
   // A library's exit command ends its event threads, so none of them may be
   // left waiting for a delivery that cannot come.
   BeginExitRelease();
+  // No command reaches a library during or after its exit command: the gates
+  // close and every call inside has left before the first exit command.
+  CloseControllerLibraries();
   // One block for both libraries: the second gets it as the first left it.
   LibCommandBlock command;
   BuildBridgeCommand(command, lib_command::kCmdExit, nullptr, 0);

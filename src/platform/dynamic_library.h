@@ -7,12 +7,16 @@ namespace platform {
 using ModuleHandle = void*;
 
 // Loads a library by file name; a name without a directory goes through the
-// platform's library search order. Null when it cannot be loaded.
+// platform's library search order. Null when it cannot be loaded. A library
+// loaded here stays mapped until the process ends, whatever is freed later:
+// a thread of its own that outlives its use must not run into unmapped code.
+// A later load of the same name hands back the same module.
 ModuleHandle LoadDynamicLibrary(const char* fileName);
 // Looks up an exported function; null when the module does not export it, and
 // for a null module.
 void* FindLibrarySymbol(ModuleHandle module, const char* name);
-// Drops one reference to the module; the result is not reported.
+// Drops one reference to the module (it stays mapped, as above); the result
+// is not reported.
 void FreeDynamicLibrary(ModuleHandle module);
 
 }  // namespace platform

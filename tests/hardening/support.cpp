@@ -42,9 +42,6 @@ void HardeningTest::SetUp() {
   fs::create_directories(scratchDir_);
   fs::current_path(scratchDir_);
   ResetBridge();
-  // A refused quorvaneInit loads the libraries too; a test that does not exit
-  // after it leaves them loaded for the next one.
-  EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile)) << "an earlier test left a library loaded";
 }
 
 void HardeningTest::TearDown() {
@@ -108,6 +105,14 @@ ProcessSnapshot TakeProcessSnapshot() {
     if (key == "VmRSS:") s.vmRssKb = value;
   }
   return s;
+}
+
+bool BothSlotsLoaded() {
+  return IsSlotLoaded(librarySlots[kFirstGeneration]) && IsSlotLoaded(librarySlots[kSecondGeneration]);
+}
+
+bool AnySlotLoaded() {
+  return IsSlotLoaded(librarySlots[kFirstGeneration]) || IsSlotLoaded(librarySlots[kSecondGeneration]);
 }
 
 bool IsMapped(const char* fileName) {

@@ -8,7 +8,8 @@ namespace platform {
 ModuleHandle LoadDynamicLibrary(const char* fileName) {
   // A bare name goes through dlopen's search order, which includes the
   // bridge's RUNPATH ($ORIGIN): libraries installed beside it are found.
-  return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+  // RTLD_NODELETE: dlclose never unmaps it.
+  return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
 void* FindLibrarySymbol(ModuleHandle module, const char* name) {

@@ -66,11 +66,12 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
         private volatile String now = "return";
         private volatile Runnable close = () -> { };
         private volatile java.util.function.Consumer<String> step = s -> { };
+        private final java.util.concurrent.CountDownLatch unblocked = new java.util.concurrent.CountDownLatch(1);
 
         /**
-         * "return", "throw" (on every event), "sleep:MS" (before returning), "close"
-         * (the session), or "step:STEP": one driver step run inside pluginCallback, on
-         * the first event only.
+         * "return", "throw" (on every event), "sleep:MS" (before returning), "block"
+         * (until unblock), "exit:CODE" (System.exit), "close" (the session), or
+         * "step:STEP": one driver step run inside pluginCallback, on the first event only.
          */
         void set(String behaviour) {
             now = behaviour;
@@ -84,6 +85,10 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
             this.step = step;
         }
 
+        void unblock() {
+            unblocked.countDown();
+        }
+
         void apply() {
             String current = now;
             if (current.startsWith("step:")) {
@@ -95,6 +100,14 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
                 } catch (InterruptedException e) {
                     Thread.currentThread().interrupt();
                 }
+            } else if (current.equals("block")) {
+                try {
+                    unblocked.await();
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
+            } else if (current.startsWith("exit:")) {
+                System.exit(Integer.parseInt(current.substring(5)));
             } else if (current.equals("throw")) {
                 throw new IllegalStateException("pluginCallback fails on purpose");
             } else if (current.equals("close")) {

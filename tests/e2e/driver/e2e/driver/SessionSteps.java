@@ -12,7 +12,8 @@ import plugins.session.QuorvaneSession;
 /**
  * The session steps: session=open (listener failures reported by the driver),
  * session=open-logging (the default handler, which logs), session=close,
- * session=state; and available, the loader's verdict.
+ * session=state, session=close-at-exit (a shutdown hook that closes it); and
+ * available, the loader's verdict.
  */
 final class SessionSteps {
     private static final HexFormat HEX = HexFormat.of();
@@ -39,6 +40,14 @@ final class SessionSteps {
                 return "closed";
             case "state":
                 return "open=" + session.isOpen() + " loop=" + session.isLoopRunning();
+            case "close-at-exit": {
+                QuorvaneSession closing = session;
+                Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                    closing.close();
+                    report.accept("hook closed");
+                }, "close-at-exit"));
+                return "ok";
+            }
             default:
                 throw new IllegalArgumentException("unknown session step");
         }
