@@ -62,6 +62,7 @@ struct JvmState {
   std::map<const jbyte*, ElementBuffer> elements;
   std::map<DWORD, int> failingElementRequests;  // by thread
   ReleaseCounts releases;
+  std::map<std::string, std::string> systemProperties;  // what System.getProperty answers
 };
 
 JvmState& State() {
@@ -81,6 +82,10 @@ struct MethodToken {
   int unused;
 } pluginCallbackMethod;
 jmethodID PluginCallbackId() { return reinterpret_cast<jmethodID>(&pluginCallbackMethod); }
+// System.getProperty(String), the one static method this JVM has.
+const char kSystemClassName[] = "java/lang/System";
+MethodToken getPropertyMethod;
+jmethodID GetPropertyId() { return reinterpret_cast<jmethodID>(&getPropertyMethod); }
 
 JavaObject* NewObjectLocked(JvmState& state, JavaObject::Kind kind) {
   state.objects.push_back(std::make_unique<JavaObject>());
@@ -292,6 +297,90 @@ jstring JNICALL HostNewStringUTF(JNIEnv* env, const char* utf) {
   return reinterpret_cast<jstring>(string);
 }
 
+// The bridge reads its settings at quorvaneInit: java/lang/System and its
+// getProperty, nothing else.
+jclass JNICALL HostFindClass(JNIEnv* env, const char* name) {
+  JvmState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  HostEnv& host = Enter(state, env, "FindClass");
+  if (name != nullptr && std::strcmp(name, kSystemClassName) == 0) {
+    return reinterpret_cast<jclass>(ClassLocked(state, kSystemClassName, false));
+  }
+  ThrowLocked(state, host, "java/lang/NoClassDefFoundError");
+  return nullptr;
+}
+
+jmethodID JNICALL HostGetStaticMethodID(JNIEnv* env, jclass cls, const char* name, const char* signature) {
+  JvmState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  HostEnv& host = Enter(state, env, "GetStaticMethodID");
+  JavaObject* javaClass = Resolve(state, cls, JavaObject::Kind::kClass, "GetStaticMethodID");
+  if (javaClass->className == kSystemClassName && name != nullptr && signature != nullptr &&
+      std::strcmp(name, "getProperty") == 0 && std::strcmp(signature, "(Ljava/lang/String;)Ljava/lang/String;") == 0) {
+    return GetPropertyId();
+  }
+  ThrowLocked(state, host, "java/lang/NoSuchMethodError");
+  return nullptr;
+}
+
+jobject CallGetProperty(JNIEnv* env, jclass cls, jmethodID method, jstring nameArgument) {
+  JvmState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  Enter(state, env, "CallStaticObjectMethod");
+  JavaObject* javaClass = Resolve(state, cls, JavaObject::Kind::kClass, "CallStaticObjectMethod");
+  if (method != GetPropertyId() || javaClass->className != kSystemClassName) {
+    Fail("CallStaticObjectMethod: method id %p is not System.getProperty", static_cast<void*>(method));
+  }
+  const std::string& name = Resolve(state, nameArgument, JavaObject::Kind::kString, "CallStaticObjectMethod")->text;
+  auto found = state.systemProperties.find(name);
+  if (found == state.systemProperties.end()) return nullptr;
+  JavaObject* value = NewObjectLocked(state, JavaObject::Kind::kString);
+  value->text = found->second;
+  return reinterpret_cast<jobject>(value);
+}
+
+jobject JNICALL HostCallStaticObjectMethod(JNIEnv* env, jclass cls, jmethodID method, ...) {
+  va_list arguments;
+  va_start(arguments, method);
+  jstring name = va_arg(arguments, jstring);
+  va_end(arguments);
+  return CallGetProperty(env, cls, method, name);
+}
+
+jobject JNICALL HostCallStaticObjectMethodV(JNIEnv* env, jclass cls, jmethodID method, va_list arguments) {
+  jstring name = va_arg(arguments, jstring);
+  return CallGetProperty(env, cls, method, name);
+}
+
+const char* JNICALL HostGetStringUTFChars(JNIEnv* env, jstring string, jboolean* isCopy) {
+  JvmState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  Enter(state, env, "GetStringUTFChars");
+  const std::string& text = Resolve(state, string, JavaObject::Kind::kString, "GetStringUTFChars")->text;
+  char* copy = new char[text.size() + 1];
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  if (isCopy != nullptr) *isCopy = JNI_TRUE;
+  return copy;
+}
+
+void JNICALL HostReleaseStringUTFChars(JNIEnv* env, jstring string, const char* chars) {
+  JvmState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  Enter(state, env, "ReleaseStringUTFChars", true);
+  Resolve(state, string, JavaObject::Kind::kString, "ReleaseStringUTFChars");
+  delete[] chars;
+}
+
+// Local references live as long as the process here; only checked.
+void JNICALL HostDeleteLocalRef(JNIEnv* env, jobject object) {
+  JvmState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  Enter(state, env, "DeleteLocalRef", true);
+  if (object != nullptr && state.known.count(reinterpret_cast<JavaObject*>(object)) == 0) {
+    Fail("DeleteLocalRef: %p is no reference of this JVM", static_cast<void*>(object));
+  }
+}
+
 jboolean JNICALL HostExceptionCheck(JNIEnv* env) {
   JvmState& state = State();
   std::lock_guard<std::mutex> lock(state.lock);
@@ -337,6 +426,13 @@ const JNINativeInterface_* FunctionTable() {
     t.NewStringUTF = HostNewStringUTF;
     t.ExceptionCheck = HostExceptionCheck;
     t.ExceptionClear = HostExceptionClear;
+    t.FindClass = HostFindClass;
+    t.GetStaticMethodID = HostGetStaticMethodID;
+    t.CallStaticObjectMethod = HostCallStaticObjectMethod;
+    t.CallStaticObjectMethodV = HostCallStaticObjectMethodV;
+    t.GetStringUTFChars = HostGetStringUTFChars;
+    t.ReleaseStringUTFChars = HostReleaseStringUTFChars;
+    t.DeleteLocalRef = HostDeleteLocalRef;
     return t;
   }();
   return &table;
@@ -399,6 +495,12 @@ void FailNextElementRequests(DWORD threadId, int count) {
   JvmState& state = State();
   std::lock_guard<std::mutex> lock(state.lock);
   state.failingElementRequests[threadId] = count;
+}
+
+void SetSystemProperty(const std::string& name, const std::string& value) {
+  JvmState& state = State();
+  std::lock_guard<std::mutex> lock(state.lock);
+  state.systemProperties[name] = value;
 }
 
 std::string StringText(jstring string) {

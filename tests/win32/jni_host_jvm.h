@@ -37,6 +37,9 @@ void SetArrayBytes(jbyteArray array, const std::vector<uint8_t>& bytes);
 // the JVM is out of memory: null and a pending OutOfMemoryError.
 void FailNextElementRequests(DWORD threadId, int count);
 
+// What System.getProperty(name) answers from now on (null until set).
+void SetSystemProperty(const std::string& name, const std::string& value);
+
 // Strings made by NewStringUTF.
 std::string StringText(jstring string);
 
