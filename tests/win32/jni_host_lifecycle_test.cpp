@@ -77,6 +77,77 @@ TEST(HostLifecycle, ExitRacingCommandsOnOtherThreadsNeverCallsAnUnloadedLibrary)
   }
 }
 
+// Registrations and event reports race init and exit: no command reaches a
+// library during or after its exit command, where it would start event
+// threads that run on after the exit.
+TEST(HostLifecycle, EventReportsRacingInitAndExitStartNoLibraryThreadAfterTheExit) {
+  World world({Library::kIr, Library::kIr2});
+  StdoutCapture capture;
+  ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
+  std::atomic<bool> running{true};
+  std::vector<std::thread> senders;
+  for (const uint32_t ctrlId : {kIrCtrlId, kIr2CtrlId}) {
+    senders.emplace_back([&, ctrlId] {
+      const std::vector<uint8_t> packets[] = {RegistrationPacket(ctrlId),
+                                              ReportEventsPacket(ctrlId, {EventRecord(ctrlId | 1, 1)})};
+      for (size_t n = 0; running.load(); ++n) Send(kPlain, Plugin(kPlain), packets[n % 2]);
+    });
+  }
+  int inits = 0;
+  int exits = 0;
+  for (int cycle = 0; cycle < 40; ++cycle) {
+    inits += host_bridge::QuorvaneInit(kPlain, Plugin(kPlain)) ? 1 : 0;
+    exits += host_bridge::QuorvaneExit(kPlain, Plugin(kPlain)) ? 1 : 0;
+  }
+  running = false;
+  for (std::thread& sender : senders) sender.join();
+  capture.Finish();
+
+  EXPECT_EQ(inits, 40);
+  EXPECT_EQ(exits, 40);
+}
+
+// After a stop, quorvaneExit on another thread does not wait for a listener
+// that does not return: the event counts as handled, its library thread goes
+// on, and the loop ends once the listener returns.
+TEST(HostLifecycle, AfterAStopAnExitReleasesTheEventABlockedListenerHolds) {
+  World world({Library::kIr});
+  StdoutCapture capture;
+  ASSERT_NO_FATAL_FAILURE(StartWithRegisteredEvents());
+  HANDLE entered = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE letGo = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE exited = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  jobject plugin = Plugin(kPlain, [&](JNIEnv*, jbyteArray) {
+    ::SetEvent(entered);
+    ::WaitForSingleObject(letGo, 60000);
+    return 0;
+  });
+  std::atomic<bool> exitResult{false};
+  bool exitEnded = false;
+  bool loopEnded = false;
+  {
+    CallbackLoop loop(kPlain, plugin, host_jvm::NewByteArray(Record(kRecordSize, 0)));
+    EXPECT_EQ(Status(ReportEventsPacket(kIrCtrlId, {EventRecord(0x01000001, 1)})), 0);
+    ASSERT_EQ(::WaitForSingleObject(entered, 20000), WAIT_OBJECT_0) << "no delivery began";
+    host_bridge::StopCallbackThread(kPlain);
+    std::thread exit([&] {
+      exitResult = host_bridge::QuorvaneExit(kPlain, Plugin(kPlain));
+      ::SetEvent(exited);
+    });
+    exitEnded = ::WaitForSingleObject(exited, 20000) == WAIT_OBJECT_0;
+    ::SetEvent(letGo);
+    exit.join();
+    loopEnded = loop.HasReturned(20000);
+  }
+  capture.Finish();
+  for (HANDLE event : {entered, letGo, exited}) ::CloseHandle(event);
+
+  EXPECT_TRUE(exitEnded) << "quorvaneExit waited for a listener that does not return";
+  EXPECT_TRUE(exitResult.load()) << "the exit command joined the event thread";
+  EXPECT_TRUE(loopEnded);
+  EXPECT_EQ(Count(world.Trace(), TextMode(host_texts::kAenReleasedAtExit)), 0u) << "it counts as handled";
+}
+
 TEST(HostLifecycle, ExitWithAnEventWaitingAndNoLoopReleasesItAndANewInitStarts) {
   World world({Library::kIr});
   StdoutCapture capture;
