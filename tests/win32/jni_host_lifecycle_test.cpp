@@ -81,7 +81,8 @@ TEST(HostLifecycle, ExitRacingCommandsOnOtherThreadsNeverCallsAnUnloadedLibrary)
 // library during or after its exit command, where it would start event
 // threads that run on after the exit.
 TEST(HostLifecycle, EventReportsRacingInitAndExitStartNoLibraryThreadAfterTheExit) {
-  World world({Library::kIr, Library::kIr2});
+  // Each registration also starts a schedule thread that reports 5 ms later.
+  World world({Library::kIr, Library::kIr2}, "[ir.event]\ndelay = 5\n[ir2.event]\ndelay = 5\n");
   StdoutCapture capture;
   ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
   std::atomic<bool> running{true};
