@@ -405,7 +405,9 @@ TEST(LockFolder, EachUserClaimsInEveryFolderOfItsOwnThatExists) {
 // with systemd's ProtectHome and from a login shell: the one that starts
 // second is refused. For root its home plays no part; for other users the
 // provisioned folder is seen by both. Each pair in a child with a private
-// /run; the second process also hides the home from itself.
+// /run; the second process also hides the home from itself. It is forked
+// before the first creates the name, so it knows the name only from the
+// lock files.
 TEST(LockFolder, TwoProcessesOfOneUserThatSeeDifferentHomesRefuseEachOther) {
   if (!IsRoot()) GTEST_SKIP() << kSkipNotRoot;
   const passwd* root = ::getpwuid(0);
@@ -421,27 +423,38 @@ TEST(LockFolder, TwoProcessesOfOneUserThatSeeDifferentHomesRefuseEachOther) {
                 if (uid == 0 ? !MountTmpfs(home.c_str(), "0700") : !AddUserWithHome() || !Provision(uid)) {
                   return Complain(3, "no home");
                 }
-                // Created as the user, with its home; the child stays root
-                // enough to give the second process a view of its own.
+                int go[2];
+                if (::pipe(go) != 0) return Complain(4, "no pipe");
+                const pid_t second = ::fork();
+                if (second == 0) {
+                  ::close(go[1]);
+                  char byte;
+                  if (::read(go[0], &byte, 1) != 1) ::_exit(Complain(4, "the first never created"));
+                  // The home as a service under ProtectHome=tmpfs sees it: an
+                  // empty folder of root's (writable by all for root, so that
+                  // its home is unusable either way).
+                  if (!OwnMountNamespace() || !MountTmpfs(home.c_str(), uid == 0 ? "1777" : "0755")) {
+                    ::_exit(Complain(2, "home not hidden"));
+                  }
+                  if (::seteuid(uid) != 0) ::_exit(Complain(4, "not the user"));
+                  platform::SyncCreateResult r = platform::CreateNamedSemaphore("Quorvane_Test_Pair", 0, 1000);
+                  if (r.outcome == platform::SyncCreateOutcome::kAlreadyExisted) ::_exit(0);
+                  ::_exit(Complain(1, r.outcome == platform::SyncCreateOutcome::kCreated ? "created beside the first"
+                                                                                       : r.problem));
+                }
+                ::close(go[0]);
+                // Created as the user, with its home.
                 if (::seteuid(uid) != 0) return Complain(4, "not the user");
                 platform::SyncCreateResult first = platform::CreateNamedSemaphore("Quorvane_Test_Pair", 0, 1000);
-                if (first.outcome != platform::SyncCreateOutcome::kCreated) return Complain(5, first.problem);
                 if (::seteuid(0) != 0) return Complain(4, "not root again");
-                const int second = InChild([&] {
-                  // The home as a service under ProtectHome=tmpfs sees it:
-                  // an empty folder of root's (writable by all for root, so
-                  // that its home is unusable either way).
-                  if (!OwnMountNamespace() || !MountTmpfs(home.c_str(), uid == 0 ? "1777" : "0755")) {
-                    return Complain(2, "home not hidden");
-                  }
-                  if (::seteuid(uid) != 0) return Complain(4, "not the user");
-                  platform::SyncCreateResult r = platform::CreateNamedSemaphore("Quorvane_Test_Pair", 0, 1000);
-                  if (r.outcome == platform::SyncCreateOutcome::kAlreadyExisted) return 0;
-                  return Complain(1, r.outcome == platform::SyncCreateOutcome::kCreated ? "created beside the first"
-                                                                                     : r.problem);
-                });
+                if (first.outcome != platform::SyncCreateOutcome::kCreated) return Complain(5, first.problem);
+                const bool told = ::write(go[1], "g", 1) == 1;
+                ::close(go[1]);
+                int status = 0;
+                ::waitpid(second, &status, 0);
                 platform::CloseSyncObject(first.handle);
-                return second;
+                if (!told) return Complain(4, "second not told");
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
               }),
               0);
   }
