@@ -53,6 +53,8 @@
 //     the loop under the guard; the moves out of Copying are one exchange
 //     each, so exactly one side releases the library thread: the loop when
 //     it finds ReleaseAsked, quorvaneExit when it finds Calling.
+//   deliveringProcessedSemaphore   the loop's thread alone: the processed
+//     semaphore of the delivery in progress, for EventRecordCopied.
 //   stopRequested   atomic; set by RequestCallbackLoopStop, cleared only by
 //     AttachSyncObjects.
 //   loopThread   atomic; the tag of the thread that runs the loop, 0 when
@@ -96,16 +98,9 @@ bool deliveryHandledByExit = false;
 bool exitReleasing = false;
 int handlersInside = 0;
 std::atomic<DeliveryStage> deliveryStage{DeliveryStage::Idle};
+platform::SyncHandle deliveringProcessedSemaphore = nullptr;
 std::atomic<bool> stopRequested{false};
 std::atomic<uintptr_t> loopThread{0};
-
-// How long a library thread may spin for its event's processed semaphore
-// before it blocks. The thread waits there for the whole Java call, so the
-// spin must stay far below what a listener takes (tens of microseconds and
-// more): it only catches the loop's answer back to back, a copy and a short
-// call (a few microseconds). Longer, and a library thread burns a CPU for
-// every event of a listener that takes as long.
-constexpr uint32_t kLibraryThreadSpinMicroseconds = 10;
 
 constexpr char kNullRecordText[] = "AEN not delivered: the library passed a null record.\n";
 constexpr char kReentrantText[] =
@@ -188,14 +183,16 @@ void DeliverPending(std::unique_lock<std::mutex>& lock, DeliverEventFn deliver, 
   Publication* publication = pendingEvent;
   if (publication == nullptr) return;  // a wake that carried no event
   deliveryHandledByExit = false;
-  deliveryStage.store(DeliveryStage::Copying);
+  deliveryStage.store(DeliveryStage::Copying, std::memory_order_relaxed);  // the guard orders it
+  deliveringProcessedSemaphore = handles.processedSemaphore;
   lock.unlock();
   // The record is read before pluginCallback runs: once quorvaneExit has let
   // the library thread go, neither the record nor the publication exists any
   // more.
   if (deliver != nullptr) deliver(context, publication->record);
   lock.lock();
-  deliveryStage.store(DeliveryStage::Idle);
+  deliveryStage.store(DeliveryStage::Idle, std::memory_order_relaxed);
+  deliveringProcessedSemaphore = nullptr;
   if (deliveryHandledByExit) {
     deliveryHandledByExit = false;
     return;
@@ -227,7 +224,6 @@ const char* LoopRefusal() {
 }  // namespace
 
 void AttachSyncObjects(const SyncObjectHandles& created) {
-  platform::LimitWaitSpin(created.processedSemaphore, kLibraryThreadSpinMicroseconds);
   std::lock_guard<std::mutex> lock(handoverGuard);
   handles = created;
   pendingEvent = nullptr;
@@ -238,9 +234,19 @@ void AttachSyncObjects(const SyncObjectHandles& created) {
 }
 
 void EventRecordCopied() {
+  const DeliveryStage stage = deliveryStage.load(std::memory_order_relaxed);
+  if (stage != DeliveryStage::Copying && stage != DeliveryStage::ReleaseAsked) return;  // not in a delivery
+  // The library thread waits for the processed semaphore through the whole
+  // Java call: its spin must end soon after the call begins, or it burns a
+  // CPU through every call of a slow listener. Its spin before the call,
+  // while the loop woke and copied, saved it a wake-up of its own. (In a
+  // delivery, on the loop's thread, which alone closes the objects: the
+  // handle is valid; marked before the stage moves, so no exit has let the
+  // thread go yet.)
+  platform::NoteReleaseMayBeLate(deliveringProcessedSemaphore);
   DeliveryStage copying = DeliveryStage::Copying;
-  if (deliveryStage.compare_exchange_strong(copying, DeliveryStage::Calling)) return;
-  if (copying != DeliveryStage::ReleaseAsked) return;  // not in a delivery
+  // Release: the copy is done before an exit that sees Calling lets the thread go.
+  if (deliveryStage.compare_exchange_strong(copying, DeliveryStage::Calling, std::memory_order_acq_rel)) return;
   // quorvaneExit asked while the record was being copied.
   std::unique_lock<std::mutex> lock(handoverGuard);
   deliveryStage.store(DeliveryStage::Calling);

@@ -17,36 +17,30 @@ void Put(std::atomic<T>& hint, T value) {
   hint.exchange(value, kRelaxed);
 }
 
-uint32_t BudgetOf(const WaitHints& hints) { return hints.wait.spinBudget.load(kRelaxed); }
-
 // Anything beyond one and a half budgets counts as "too late to spin for".
 // With the halving average below, one late release among prompt ones (a
 // hiccup) leaves the spinning on, two in a row stop it, and one prompt
 // release brings it back.
-uint32_t Longest(uint32_t budget) { return budget + budget / 2; }
+constexpr uint32_t kLongest = kSpinBudgetTicks + kSpinBudgetTicks / 2;
 
 // Halfway to the new value. Stores only on a change, so a steady value keeps
 // its cache line where it is.
-void Average(std::atomic<uint32_t>& average, uint32_t value, uint32_t budget) {
+void Average(std::atomic<uint32_t>& average, uint32_t value) {
   const uint32_t old = average.load(kRelaxed);
-  const uint32_t updated = (old + std::min(value, Longest(budget))) / 2;
+  const uint32_t updated = (old + std::min(value, kLongest)) / 2;
   if (updated != old) Put(average, updated);
 }
 
 }  // namespace
 
-void SetSpinBudget(WaitHints& hints, uint32_t ticks) { Put(hints.wait.spinBudget, ticks); }
-
 bool DecideToSpin(WaitHints& hints) {
   WaitHints::WaitSide& wait = hints.wait;
-  const uint32_t budget = BudgetOf(hints);
-  if (budget == 0) return false;
   const uint32_t skipped = wait.skippedWaits.load(kRelaxed);
   if (skipped > 0) {
     Put(wait.skippedWaits, skipped - 1);
     return false;
   }
-  return wait.releaseDelay.load(kRelaxed) < budget;
+  return wait.releaseDelay.load(kRelaxed) < kSpinBudgetTicks;
 }
 
 void NoteRelease(WaitHints& hints, uint32_t nowTick, int32_t cpu) {
@@ -54,8 +48,18 @@ void NoteRelease(WaitHints& hints, uint32_t nowTick, int32_t cpu) {
   Put(hints.release.releasedAt, nowTick);
 }
 
+void NoteReleaseMayBeLate(WaitHints& hints, uint32_t nowTick) { Put(hints.release.lateFrom, nowTick); }
+
+bool SpinIsCutShort(const WaitHints& hints, uint32_t nowTick) {
+  // A mark from before the last release belonged to an earlier wait (within
+  // the same tick too: a release follows its mark by far more than that).
+  const uint32_t lateFrom = hints.release.lateFrom.load(kRelaxed);
+  const bool current = static_cast<int32_t>(lateFrom - hints.release.releasedAt.load(kRelaxed)) > 0;
+  return current && static_cast<int32_t>(nowTick - lateFrom) >= static_cast<int32_t>(kSpinGraceTicks);
+}
+
 void NoteSpinSucceeded(WaitHints& hints, uint32_t waited) {
-  Average(hints.wait.releaseDelay, waited, BudgetOf(hints));
+  Average(hints.wait.releaseDelay, waited);
   if (hints.wait.nextSkip.load(kRelaxed) != 1) Put(hints.wait.nextSkip, 1u);
 }
 
@@ -64,10 +68,9 @@ void NoteBlocked(WaitHints& hints, uint32_t startTick, bool spun, int32_t cpu) {
   // a hint either way). One that came before the start reads as no delay.
   const int32_t signedDelay = static_cast<int32_t>(hints.release.releasedAt.load(kRelaxed) - startTick);
   const uint32_t delay = signedDelay > 0 ? static_cast<uint32_t>(signedDelay) : 0;
-  const uint32_t budget = BudgetOf(hints);
-  Average(hints.wait.releaseDelay, delay, budget);
+  Average(hints.wait.releaseDelay, delay);
   const bool heldUp = spun && hints.release.releaseCpu.load(kRelaxed) == cpu &&
-                      delay < budget + kHeldUpWindowTicks;
+                      delay < kSpinBudgetTicks + kHeldUpWindowTicks;
   if (heldUp) {
     WaitHints::WaitSide& wait = hints.wait;
     const uint32_t skip = wait.nextSkip.load(kRelaxed);

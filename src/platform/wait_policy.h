@@ -6,13 +6,16 @@
 //   can keep it off the very CPU it was woken on, and then both sides pay the
 //   whole spin; blocking at once is cheapest.
 // So each object learns from its own recent waits, and a wait spins only when
-//   - recent releases came within the object's spin budget (the time from a
-//     wait's start to its release), and
+//   - recent releases came within the spin budget (the time from a wait's
+//     start to its release), and
 //   - recent spins did not hold up the releaser: a spin that ended in a
 //     block whose release then came quickly from this very CPU (the releaser
 //     had been waiting for the spinner's CPU) makes the next waits block at
 //     once: one wait after the first such spin, twice as many after each
 //     further one (at most kMaxSkippedWaits), until a spin succeeds again.
+// A releaser that begins work of unknown length (the callback loop calling
+// Java) can also cut the current spin short: it then ends kSpinGraceTicks
+// after that moment, however long the budget would still have run.
 // Mutexes do not spin at all (platform/sync_objects.h says why).
 // These are hints only: every field is a relaxed atomic that any thread may
 // overwrite, and a stale or mixed value costs one needless spin or one
@@ -28,14 +31,18 @@ namespace platform {
 // Times in ticks of 1024 ns: fine enough for the budget, and 32 bits wrap
 // only after 73 minutes (a wrapped delay reads as some other delay: a hint).
 constexpr int kWaitTickShift = 10;
-// A spin lasts at most an object's budget; this one (about 98 µs) unless the
-// object was given another. The callback loop's next event back to back, and
-// the simulator's fresh threads 50-90 µs apart, fit within it.
+// A spin lasts at most this long (about 50 µs): the partner's answer back to
+// back (a copy and a Java call) fits well within it.
 constexpr uint32_t kSpinBudgetTicks = 96;
 // A spin that ends in a block counts as having held up its releaser when the
 // release comes from the same CPU within this time after the spin ended.
 constexpr uint32_t kHeldUpWindowTicks = 32;
 constexpr uint32_t kMaxSkippedWaits = 1024;
+// How long a spin goes on after its releaser said the release may be late
+// (about 10 µs): far below what work of unknown length (a listener's Java
+// call) takes, so a waiter does not burn a CPU through it, yet enough for a
+// short call. The spin before that moment keeps the budget.
+constexpr uint32_t kSpinGraceTicks = 10;
 
 // Two cache lines, one for each side of a rendezvous: back to back, the
 // releaser writes only its line and the waiter only its own, so the hints
@@ -44,9 +51,10 @@ struct WaitHints {
   struct alignas(64) ReleaseSide {
     std::atomic<uint32_t> releasedAt{0};    // tick of the last release
     std::atomic<int32_t> releaseCpu{-1};    // CPU of the last release
+    std::atomic<uint32_t> lateFrom{0};      // tick the releaser said the release may be late; stale
+                                            // unless after releasedAt
   } release;
   struct alignas(64) WaitSide {
-    std::atomic<uint32_t> spinBudget{kSpinBudgetTicks};  // ticks; 0: never spin
     std::atomic<uint32_t> releaseDelay{0};  // recent times from a wait's start to its release
     std::atomic<uint32_t> skippedWaits{0};  // waits left that block at once
     std::atomic<uint32_t> nextSkip{1};      // how many after the next spin that held up its releaser
@@ -55,15 +63,19 @@ struct WaitHints {
 
 constexpr uint32_t WaitTick(int64_t ns) { return static_cast<uint32_t>(ns >> kWaitTickShift); }
 
-// Sets the object's budget (before its first wait); 0 means never spin.
-void SetSpinBudget(WaitHints& hints, uint32_t ticks);
-
 // Asked by a wait that did not get the object at once (and counted: a wait
 // told not to spin uses up one skipped wait).
 bool DecideToSpin(WaitHints& hints);
 
-// Told by each release, just before the object is signalled.
+// Told by each release, just before the object is signalled (which also
+// ends what NoteReleaseMayBeLate said).
 void NoteRelease(WaitHints& hints, uint32_t nowTick, int32_t cpu);
+
+// Told by a releaser that begins work of unknown length, until its release.
+void NoteReleaseMayBeLate(WaitHints& hints, uint32_t nowTick);
+// Asked by a spin now and then: true once it should end although its budget
+// has not run out (kSpinGraceTicks after NoteReleaseMayBeLate).
+bool SpinIsCutShort(const WaitHints& hints, uint32_t nowTick);
 
 // Told by a wait that got the object while it spun, `waited` ticks after it began.
 void NoteSpinSucceeded(WaitHints& hints, uint32_t waited);

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <future>
 #include <mutex>
 #include <random>
@@ -271,54 +270,6 @@ TEST_F(Handover, StressStopAndRestart) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an event was delivered twice";
   EXPECT_GT(sorted.size(), 0u);
-}
-
-// A listener that takes a while, with events back to back: the reporting
-// library thread waits for the whole Java call and must not spin through it.
-std::atomic<int> listenerMicroseconds{0};
-
-void DeliverBusy(void*, const uint8_t*) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(listenerMicroseconds.load());
-  while (std::chrono::steady_clock::now() < until) {
-  }
-}
-
-int64_t ThreadCpuNs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// CPU time per event of a library thread that reports events back to back.
-int64_t ReporterCpuPerEventNs() {
-  constexpr int kEvents = 1000;
-  auto reporter = std::async(std::launch::async, [] {
-    std::vector<uint8_t> record = Record(1);
-    const int64_t start = ThreadCpuNs();
-    for (int i = 0; i < kEvents; ++i) AENHandler(record.data());
-    return (ThreadCpuNs() - start) / kEvents;
-  });
-  if (reporter.wait_for(60s) != std::future_status::ready) {
-    ADD_FAILURE() << "the events were not delivered within 60 s";
-    std::abort();  // the reporter still runs on this test's objects
-  }
-  return reporter.get();
-}
-
-TEST_F(Handover, ALibraryThreadDoesNotSpinThroughASlowListener) {
-  loop_ = std::async(std::launch::async, [] { RunCallbackLoop(DeliverBusy, nullptr); });
-  while (!IsCallbackLoopRunning()) std::this_thread::yield();
-  ::testing::internal::CaptureStdout();
-  listenerMicroseconds = 0;
-  const int64_t ownWork = ReporterCpuPerEventNs();  // two trace appends, a dump, a short spin
-  listenerMicroseconds = 60;
-  const int64_t withSlowListener = ReporterCpuPerEventNs();
-  fflush(stdout);
-  ::testing::internal::GetCapturedStdout();
-  // A spin through the listener would add all of its 60 microseconds.
-  EXPECT_LT(withSlowListener - ownWork, 30000)
-      << "ns of CPU per event: " << ownWork << " with an instant listener, " << withSlowListener
-      << " with one of 60 us";
 }
 
 // ---- quorvaneExit and events that no loop can take

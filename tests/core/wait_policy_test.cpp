@@ -113,6 +113,31 @@ TEST(WaitPolicy, ATickCountThatWrapsStillGivesTheTrueDelay) {
   EXPECT_FALSE(platform::DecideToSpin(hints));
 }
 
+// A releaser that says its release may be late ends the spins a grace after
+// that moment; what it said before its last release is stale.
+TEST(WaitPolicy, ASpinEndsAGraceAfterTheReleaserSaidItMayBeLate) {
+  constexpr uint32_t kMark = 5000;
+  const struct {
+    const char* what;
+    bool marked;
+    bool releasedSince;
+    uint32_t now;
+    bool cut;
+  } cases[] = {
+      {"nothing said", false, false, kMark + 1000, false},
+      {"said, within the grace", true, false, kMark + platform::kSpinGraceTicks - 1, false},
+      {"said, the grace over", true, false, kMark + platform::kSpinGraceTicks, true},
+      {"said before the last release", true, true, kMark + 1000, false},
+  };
+  for (const auto& c : cases) {
+    WaitHints hints;
+    platform::NoteRelease(hints, kMark - 100, kOtherCpu);
+    if (c.marked) platform::NoteReleaseMayBeLate(hints, kMark);
+    if (c.releasedSince) platform::NoteRelease(hints, kMark + 20, kOtherCpu);
+    EXPECT_EQ(platform::SpinIsCutShort(hints, c.now), c.cut) << c.what;
+  }
+}
+
 // Two threads meet through two semaphores, back to back, then with quiet
 // gaps (the policy learns to block at once), then back to back again: every
 // round trip must complete, whatever each wait chose.

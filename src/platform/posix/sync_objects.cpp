@@ -52,6 +52,8 @@ struct SyncObject {
 std::mutex registryMutex;
 std::vector<SyncObject*> registry;
 
+constexpr int64_t kSpinBudgetNs = static_cast<int64_t>(kSpinBudgetTicks) << kWaitTickShift;
+
 int64_t NowNs() {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -62,18 +64,21 @@ int64_t NowNs() {
 // a spin that held up its releaser go unnoticed.
 int32_t CurrentCpu() { return ::sched_getcpu(); }
 
-// Spins until the object is taken or its budget is spent; the clock is read
+// Spins until the object is taken, the budget is spent or the releaser has
+// said the release may be late (platform/wait_policy.h); the clock is read
 // every 64 tries only (about 1.5 µs apart).
 bool SpinFor(SyncObject* object, int64_t start) {
   sem_t* semaphore = &object->semaphore;
-  const int64_t deadline =
-      start + (static_cast<int64_t>(object->hints.wait.spinBudget.load(std::memory_order_relaxed)) << kWaitTickShift);
+  const int64_t deadline = start + kSpinBudgetNs;
   for (uint32_t tries = 1;; ++tries) {
     if (::sem_trywait(semaphore) == 0) return true;
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_ia32_pause();
 #endif
-    if (tries % 64 == 0 && NowNs() >= deadline) return false;
+    if (tries % 64 == 0) {
+      const int64_t now = NowNs();
+      if (now >= deadline || SpinIsCutShort(object->hints, WaitTick(now))) return false;
+    }
   }
 }
 
@@ -179,9 +184,8 @@ void WaitForSyncObject(SyncHandle handle) {
   NoteBlocked(object->hints, WaitTick(start), spin, cpu);
 }
 
-void LimitWaitSpin(SyncHandle handle, uint32_t microseconds) {
-  if (handle == nullptr) return;
-  SetSpinBudget(AsObject(handle)->hints, WaitTick(static_cast<int64_t>(microseconds) * 1000));
+void NoteReleaseMayBeLate(SyncHandle handle) {
+  if (handle != nullptr) NoteReleaseMayBeLate(AsObject(handle)->hints, WaitTick(NowNs()));
 }
 
 bool TryWaitForSyncObject(SyncHandle handle) {

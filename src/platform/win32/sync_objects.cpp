@@ -42,7 +42,7 @@ void WaitForSyncObject(SyncHandle handle) {
   ::WaitForSingleObject(handle, INFINITE);
 }
 
-void LimitWaitSpin(SyncHandle, uint32_t) {}  // the waits here never spin
+void NoteReleaseMayBeLate(SyncHandle) {}  // the waits here never spin
 
 bool TryWaitForSyncObject(SyncHandle handle) {
   if (handle == nullptr) return false;
