@@ -48,13 +48,11 @@ void NoteRelease(WaitHints& hints, uint32_t nowTick, int32_t cpu) {
   Put(hints.release.releasedAt, nowTick);
 }
 
-void NoteReleaseMayBeLate(WaitHints& hints, uint32_t nowTick) { Put(hints.release.lateFrom, nowTick); }
+void NoteReleaseMayBeLate(WaitHints& hints, uint32_t nowTick) { Put(hints.late.lateFrom, nowTick); }
 
-bool SpinIsCutShort(const WaitHints& hints, uint32_t nowTick) {
-  // A mark from before the last release belonged to an earlier wait (within
-  // the same tick too: a release follows its mark by far more than that).
-  const uint32_t lateFrom = hints.release.lateFrom.load(kRelaxed);
-  const bool current = static_cast<int32_t>(lateFrom - hints.release.releasedAt.load(kRelaxed)) > 0;
+bool SpinIsCutShort(const WaitHints& hints, uint32_t startTick, uint32_t nowTick) {
+  const uint32_t lateFrom = hints.late.lateFrom.load(kRelaxed);
+  const bool current = static_cast<int32_t>(lateFrom - startTick) >= 0;
   return current && static_cast<int32_t>(nowTick - lateFrom) >= static_cast<int32_t>(kSpinGraceTicks);
 }
 

@@ -47,13 +47,17 @@ constexpr uint32_t kSpinGraceTicks = 10;
 // Two cache lines, one for each side of a rendezvous: back to back, the
 // releaser writes only its line and the waiter only its own, so the hints
 // move no cache line between the two CPUs (the semaphore's own line does).
+// A third holds the releaser's word that a release may be late, which a
+// spinning waiter reads: on the release line its reads would hold up every
+// release.
 struct WaitHints {
   struct alignas(64) ReleaseSide {
     std::atomic<uint32_t> releasedAt{0};    // tick of the last release
     std::atomic<int32_t> releaseCpu{-1};    // CPU of the last release
-    std::atomic<uint32_t> lateFrom{0};      // tick the releaser said the release may be late; stale
-                                            // unless after releasedAt
   } release;
+  struct alignas(64) LateSide {
+    std::atomic<uint32_t> lateFrom{0};      // tick the releaser last said a release may be late
+  } late;
   struct alignas(64) WaitSide {
     std::atomic<uint32_t> releaseDelay{0};  // recent times from a wait's start to its release
     std::atomic<uint32_t> skippedWaits{0};  // waits left that block at once
@@ -67,15 +71,17 @@ constexpr uint32_t WaitTick(int64_t ns) { return static_cast<uint32_t>(ns >> kWa
 // told not to spin uses up one skipped wait).
 bool DecideToSpin(WaitHints& hints);
 
-// Told by each release, just before the object is signalled (which also
-// ends what NoteReleaseMayBeLate said).
+// Told by each release, just before the object is signalled.
 void NoteRelease(WaitHints& hints, uint32_t nowTick, int32_t cpu);
 
-// Told by a releaser that begins work of unknown length, until its release.
+// Told by a releaser that begins work of unknown length.
 void NoteReleaseMayBeLate(WaitHints& hints, uint32_t nowTick);
-// Asked by a spin now and then: true once it should end although its budget
-// has not run out (kSpinGraceTicks after NoteReleaseMayBeLate).
-bool SpinIsCutShort(const WaitHints& hints, uint32_t nowTick);
+// Asked by a spin that began at `startTick` now and then: true once it should
+// end although its budget has not run out, kSpinGraceTicks after the
+// releaser said the release may be late. What it said before the wait began
+// was about an earlier release; said just before the wait began, it is
+// missed, and the spin runs its budget (a hint).
+bool SpinIsCutShort(const WaitHints& hints, uint32_t startTick, uint32_t nowTick);
 
 // Told by a wait that got the object while it spun, `waited` ticks after it began.
 void NoteSpinSucceeded(WaitHints& hints, uint32_t waited);

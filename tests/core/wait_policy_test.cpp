@@ -113,28 +113,26 @@ TEST(WaitPolicy, ATickCountThatWrapsStillGivesTheTrueDelay) {
   EXPECT_FALSE(platform::DecideToSpin(hints));
 }
 
-// A releaser that says its release may be late ends the spins a grace after
-// that moment; what it said before its last release is stale.
+// A releaser that says its release may be late ends the spin a grace after
+// that moment; what it said before the wait began was about another release.
 TEST(WaitPolicy, ASpinEndsAGraceAfterTheReleaserSaidItMayBeLate) {
-  constexpr uint32_t kMark = 5000;
+  constexpr uint32_t kStart = 5000;
   const struct {
     const char* what;
     bool marked;
-    bool releasedSince;
+    uint32_t markedAt;
     uint32_t now;
     bool cut;
   } cases[] = {
-      {"nothing said", false, false, kMark + 1000, false},
-      {"said, within the grace", true, false, kMark + platform::kSpinGraceTicks - 1, false},
-      {"said, the grace over", true, false, kMark + platform::kSpinGraceTicks, true},
-      {"said before the last release", true, true, kMark + 1000, false},
+      {"nothing said", false, 0, kStart + 1000, false},
+      {"said, within the grace", true, kStart + 3, kStart + 3 + platform::kSpinGraceTicks - 1, false},
+      {"said, the grace over", true, kStart + 3, kStart + 3 + platform::kSpinGraceTicks, true},
+      {"said before the wait began", true, kStart - 20, kStart + 1000, false},
   };
   for (const auto& c : cases) {
     WaitHints hints;
-    platform::NoteRelease(hints, kMark - 100, kOtherCpu);
-    if (c.marked) platform::NoteReleaseMayBeLate(hints, kMark);
-    if (c.releasedSince) platform::NoteRelease(hints, kMark + 20, kOtherCpu);
-    EXPECT_EQ(platform::SpinIsCutShort(hints, c.now), c.cut) << c.what;
+    if (c.marked) platform::NoteReleaseMayBeLate(hints, c.markedAt);
+    EXPECT_EQ(platform::SpinIsCutShort(hints, kStart, c.now), c.cut) << c.what;
   }
 }
 

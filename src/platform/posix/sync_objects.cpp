@@ -70,6 +70,7 @@ int32_t CurrentCpu() { return ::sched_getcpu(); }
 bool SpinFor(SyncObject* object, int64_t start) {
   sem_t* semaphore = &object->semaphore;
   const int64_t deadline = start + kSpinBudgetNs;
+  const uint32_t startTick = WaitTick(start);
   for (uint32_t tries = 1;; ++tries) {
     if (::sem_trywait(semaphore) == 0) return true;
 #if defined(__i386__) || defined(__x86_64__)
@@ -77,7 +78,7 @@ bool SpinFor(SyncObject* object, int64_t start) {
 #endif
     if (tries % 64 == 0) {
       const int64_t now = NowNs();
-      if (now >= deadline || SpinIsCutShort(object->hints, WaitTick(now))) return false;
+      if (now >= deadline || SpinIsCutShort(object->hints, startTick, WaitTick(now))) return false;
     }
   }
 }
