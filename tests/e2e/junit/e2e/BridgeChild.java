@@ -172,7 +172,7 @@ public final class BridgeChild {
         return new Running(dir, builder.start());
     }
 
-    /** A folder of the owner-only mode the bridge keeps its lock folders in. */
+    /** A folder for the lock files of children that share it (qv_private_names --share). */
     public static Path privateFolder(Path path) throws IOException {
         Files.createDirectories(path);
         Files.setPosixFilePermissions(path, PosixFilePermissions.fromString("rwx------"));
@@ -180,33 +180,10 @@ public final class BridgeChild {
     }
 
     /**
-     * Where the bridge keeps this host's lock files inside a shared names
-     * folder: one level named after the host, as the bridge names it.
+     * Root's lock folder as the bridge in a child sees it: the shared names
+     * folder is mounted there, and the lock files lie in it directly.
      */
-    public static Path lockFolderIn(Path shared) throws IOException {
-        return shared.resolve(hostComponent());
-    }
-
-    /** The same folder as the bridge in the child sees it, for its texts. */
-    public static Path lockFolderSeenByChild() throws IOException {
-        return Path.of(System.getProperty("user.home")).toRealPath().resolve(".quorvanejni").resolve(hostComponent());
-    }
-
-    /** The host name with every byte but letters, digits, '.', '_' and '-' as '_'. */
-    private static String hostComponent() throws IOException {
-        byte[] name = Files.readAllBytes(Path.of("/proc/sys/kernel/hostname"));
-        StringBuilder component = new StringBuilder();
-        for (byte b : name) {
-            if (b == '\n') {
-                break;
-            }
-            boolean kept = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
-                    || b == '.' || b == '_' || b == '-';
-            component.append(kept ? (char) b : '_');
-        }
-        String text = component.toString();
-        return text.isEmpty() || text.equals(".") || text.equals("..") ? "_".repeat(Math.max(1, text.length())) : text;
-    }
+    public static final Path LOCK_FOLDER_SEEN_BY_CHILD = Path.of("/run/quorvanejni");
 
     private Path scenarioFile() {
         return dir.resolve("scenario.txt");
