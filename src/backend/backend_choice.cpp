@@ -15,9 +15,19 @@ bool SameWordIgnoringCase(const char* a, const char* b) {
 }
 
 // Unknown values are refused as unset, with a line that says so: the
-// libraries then stay in this process, as without the setting.
+// libraries then stay in this process, as without the setting. A 64-bit
+// bridge cannot load the 32-bit libraries, so it always runs them in the
+// host, and says so when told otherwise.
 bool WantsHost(const SettingValues& settings) {
   const char* isolation = settings.Get(Setting::kIsolation);
+  if (!kLoadsControllerLibraries) {
+    if (isolation != nullptr && !SameWordIgnoringCase(isolation, "process")) {
+      TraceText text;
+      DebugTrace(text.Text("quorvanejni.isolation=").Text(isolation)
+                     .Text(" ignored: a 64-bit JVM runs the 32-bit controller libraries in quorvanejni-host.\n"));
+    }
+    return true;
+  }
   if (isolation == nullptr || SameWordIgnoringCase(isolation, "none")) return false;
   if (SameWordIgnoringCase(isolation, "process")) return true;
   TraceText text;
