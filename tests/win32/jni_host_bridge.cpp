@@ -59,11 +59,13 @@ const char* ClassName(PluginClass pluginClass) {
   return pluginClass == PluginClass::kQuorvanePlugin ? "plugins/QuorvanePlugin" : "plugins/QuorvaneIRPlugin";
 }
 
-bool LoadBridge(std::string& problem) {
+bool LoadBridge(std::string& problem) { return LoadBridgeFrom(QV_HOST_BRIDGE_DLL, problem); }
+
+bool LoadBridgeFrom(const std::string& file, std::string& problem) {
   // By full path, as System.loadLibrary does once it has found the file.
-  bridge.module = ::LoadLibraryA(QV_HOST_BRIDGE_DLL);
+  bridge.module = ::LoadLibraryA(file.c_str());
   if (bridge.module == nullptr) {
-    problem = "LoadLibrary(" QV_HOST_BRIDGE_DLL ") failed with error " + std::to_string(::GetLastError());
+    problem = "LoadLibrary(" + file + ") failed with error " + std::to_string(::GetLastError());
     return false;
   }
   for (PluginClass pluginClass : {PluginClass::kQuorvanePlugin, PluginClass::kQuorvaneIRPlugin}) {

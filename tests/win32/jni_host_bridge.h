@@ -16,9 +16,11 @@ namespace host_bridge {
 enum class PluginClass { kQuorvanePlugin, kQuorvaneIRPlugin };
 const char* ClassName(PluginClass pluginClass);  // "plugins/QuorvanePlugin", ...
 
-// Loads the bridge from its build folder and resolves all twelve natives;
-// false, with the reason, when one is missing. One bridge per process.
+// Loads the bridge from its build folder (or from `file`) and resolves all
+// twelve natives; false, with the reason, when one is missing. One bridge
+// per process.
 bool LoadBridge(std::string& problem);
+bool LoadBridgeFrom(const std::string& file, std::string& problem);
 // Unloads it again (the JVM never does; tests of load and unload do).
 void UnloadBridge();
 
