@@ -157,17 +157,23 @@ run_demo() {  # what, native folder, jar folder, [env assignments...]
   say "the demo ran with $what"
 }
 
-wrapper=()
-
-check_linux() {
-  local build=build/linux-x86
+# What a platform's check works with ($build, $out, $version, $java,
+# $private_names); its scratch folder and packages made afresh by CPack.
+start_check() {  # platform
+  build=build/$1
   out=$repo/$build/package-check
-  version=$(cache_value $build CMAKE_PROJECT_VERSION)
-  java=$(cache_value $build Java_JAVA_EXECUTABLE)
+  version=$(cache_value "$build" CMAKE_PROJECT_VERSION)
+  java=$(cache_value "$build" Java_JAVA_EXECUTABLE)
   private_names=$repo/$build/tests/isolation/qv_private_names
   rm -rf "$out" "$build/packages"
   mkdir -p "$out"
-  cpack --preset linux-x86 >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; fail "cpack --preset linux-x86"; }
+  cpack --preset "$1" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; fail "cpack --preset $1"; }
+}
+
+wrapper=()
+
+check_linux() {
+  start_check linux-x86
 
   local deb=$build/packages/quorvanejni_${version}_i386.deb
   local sim_deb=$build/packages/quorvanejni-sim_${version}_i386.deb
@@ -290,15 +296,8 @@ expect_same_classes() {  # jar, jar of the 32-bit build
 }
 
 check_linux64() {
-  local build=build/linux-x64
-  out=$repo/$build/package-check
-  version=$(cache_value $build CMAKE_PROJECT_VERSION)
-  java=$(cache_value $build Java_JAVA_EXECUTABLE)
-  private_names=$repo/$build/tests/isolation/qv_private_names
+  start_check linux-x64
   local x86=$(cache_value $build QV_X86_BUILD_DIR)
-  rm -rf "$out" "$build/packages"
-  mkdir -p "$out"
-  cpack --preset linux-x64 >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; fail "cpack --preset linux-x64"; }
 
   local deb=$build/packages/quorvanejni_${version}_amd64.deb
   local tgz=$build/packages/quorvanejni-$version-linux-x64.tar.gz
@@ -367,12 +366,7 @@ check_linux64() {
 }
 
 check_windows() {
-  local build=build/windows-x86
-  out=$repo/$build/package-check
-  version=$(cache_value $build CMAKE_PROJECT_VERSION)
-  rm -rf "$out" "$build/packages"
-  mkdir -p "$out"
-  cpack --preset windows-x86 >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; fail "cpack --preset windows-x86"; }
+  start_check windows-x86
 
   local zip=$build/packages/quorvanejni-$version-windows-x86.zip
   local sim_zip=$build/packages/quorvanejni-sim-$version-windows-x86.zip
@@ -423,13 +417,8 @@ check_windows() {
 }
 
 check_windows64() {
-  local build=build/windows-x64
-  out=$repo/$build/package-check
-  version=$(cache_value $build CMAKE_PROJECT_VERSION)
+  start_check windows-x64
   local x86=$(cache_value $build QV_X86_BUILD_DIR)
-  rm -rf "$out" "$build/packages"
-  mkdir -p "$out"
-  cpack --preset windows-x64 >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; fail "cpack --preset windows-x64"; }
 
   local zip=$build/packages/quorvanejni-$version-windows-x64.zip
   local top=quorvanejni-$version-windows-x64/
