@@ -16,6 +16,7 @@
 #include "controller/init_shutdown.h"
 #include "controller/version_report.h"
 #include "diag/debug_trace.h"
+#include "diag/diag_settings.h"
 #include "events/aen_handover.h"
 #include "events/aen_record.h"
 #include "packet/command_packet.h"
@@ -39,6 +40,7 @@ int32_t RunInit(Lane& lane, uint32_t length, uint32_t* replyLength) {
   SettingValues settings;
   char folder[kFolderWireMax];
   if (!ReadSettings(lane.payload(), length, &settings, folder)) return 0;
+  ApplyDiagSettings(settings);  // the trace and console settings, as in the JVM
   // The trace file lies in the JVM's current folder, as in the JVM: the host
   // follows it at each init (the JVM itself never changes it but through
   // native code).

@@ -48,7 +48,7 @@ TEST_F(Misbehaving, StatusesOfAnyValuePassThroughAndOnlyZeroCounts) {
     SetStandInHandler(2, GarbageEverything);
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(QuorvaneInit()) << "neither library finds a controller";
-    EXPECT_TRUE(IsMapped(kIrStandInFile) && IsMapped(kIr2StandInFile)) << "a failed init leaves them loaded";
+    EXPECT_TRUE(BothSlotsLoaded()) << "a failed init leaves them loaded";
     std::vector<uint8_t> packet = MakePacket(3, 7, ControllerOf(2), 16, 16);
     EXPECT_EQ(SendPacket(packet), status);
     char report[kVersionTextSize];
@@ -59,7 +59,7 @@ TEST_F(Misbehaving, StatusesOfAnyValuePassThroughAndOnlyZeroCounts) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("return value = " + std::to_string(status) + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("After calling quorvaneexit..return = " + std::to_string(status) + "\n"), std::string::npos);
-    EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile)) << "exit unloads whatever the statuses";
+    EXPECT_FALSE(AnySlotLoaded()) << "exit unloads whatever the statuses";
     EXPECT_TRUE(NamesAreFree()) << "a failed init creates no named object";
   }
 }

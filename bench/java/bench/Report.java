@@ -87,8 +87,9 @@ public final class Report {
         line("ns per `processNativeCommand` on each thread (wall time of a trial over the calls of one thread), "
                 + "each thread with its own " + integer("commands.packet_bytes") + "-byte array, first-generation "
                 + "command into the simulated library; " + integer("commands.rounds") + " rounds. The floor is a "
-                + "bench-only JNI method: element transfer, the same library call, the two prints, four appends "
-                + "(open, write, close) of texts of the same lengths. Every round also runs the floor a second "
+                + "bench-only JNI method: element transfer, the same library call, the two prints (queued and "
+                + "written a block at a time without waiting for standard output), four appends (open, fstat, "
+                + "geteuid, write, close) of texts of the same lengths. Every round also runs the floor a second "
                 + "time: *floor/floor* is that trial over the first, the noise of the harness on this machine. "
                 + "Scaling: ns per call at n threads over ns per call at one thread (1.00 = no slow-down; "
                 + "n = fully serialised).");
@@ -337,7 +338,7 @@ public final class Report {
             double difference = bridgeCommands.get("total") - floorCommands.get("total");
             verdict(Math.abs(difference) < 0.05, "System calls per command exactly the floor's: bridge "
                     + fixed(bridgeCommands.get("total"), 2) + ", floor " + fixed(floorCommands.get("total"), 2)
-                    + " (12 of them the four appends; the rest is buffered standard output and the idle JVM).");
+                    + " (20 of them the four appends; the rest is standard output a block at a time and the idle JVM).");
         }
         if (bridgeEvents != null && floorEvents != null) {
             syscallRows("event", bridgeEvents, floorEvents);
