@@ -31,6 +31,9 @@ namespace {
 void DeliverToBridge(void* context, const uint8_t* record) {
   Lane& lane = *static_cast<Lane*>(context);
   std::memcpy(lane.payload(), record, aen_record::kSize);
+  // The record lives in the lane now: after a stop request, a quorvaneExit
+  // may let its library thread go while Java still handles it.
+  EventRecordCopied();
   PostReply(lane, ReplyKind::kEvent, 0, aen_record::kSize);
   AwaitRequest(lane);  // kEventDone; the host dies with the bridge
 }

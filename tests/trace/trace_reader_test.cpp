@@ -117,16 +117,21 @@ INSTANTIATE_TEST_SUITE_P(
                            "Initialize library for IR2 returned: -3.\nNo IR 2 controllers are found in the system!\n",
                  InitOutcome::kFailed, "NO_CONTROLLER",
                  "both libraries loaded and neither found a controller: IR1 reported no controller, IR2 returned -3"},
-        InitCase{"objects_held", kInitialised, InitOutcome::kFailed, "ANOTHER_INSTANCE",
-                 "the libraries were initialised but the named objects were not created"},
+        // The named objects are claimed before any library is touched.
+        InitCase{"objects_held",
+                 "quorvaneInit refused: Quorvane_IR_Plugin_Wait_For_AEN_Semaphore is held by another instance "
+                 "(another process, or an earlier quorvaneInit of this one whose objects are still open).\n",
+                 InitOutcome::kFailed, "ANOTHER_INSTANCE",
+                 "quorvaneInit refused: Quorvane_IR_Plugin_Wait_For_AEN_Semaphore is held by another instance"},
+        InitCase{"initialised_without_its_success_line", kInitialised, InitOutcome::kUnfinished, "",
+                 "quorvaneInit did not finish: the libraries were initialised"},
         InitCase{"lock_folder",
-                 kInitialised + "Failed to create Quorvane_IR_Plugin_Wait_For_AEN_Semaphore: lock folder "
-                                "/root/.quorvanejni/build7: not a folder\n",
+                 "Failed to create Quorvane_IR_Plugin_Wait_For_AEN_Semaphore: lock folder /run/quorvanejni: owned by "
+                 "uid 65534 (errno 13)\n",
                  InitOutcome::kFailed, "LOCK_FOLDER",
-                 "Failed to create Quorvane_IR_Plugin_Wait_For_AEN_Semaphore: lock folder /root/.quorvanejni/build7: "
-                 "not a folder"},
-        InitCase{"sync_object",
-                 kInitialised + "Failed to create Quorvane_IR_Plugin_AEN_MUTEX: too many open files\n",
+                 "Failed to create Quorvane_IR_Plugin_Wait_For_AEN_Semaphore: lock folder /run/quorvanejni: owned by "
+                 "uid 65534"},
+        InitCase{"sync_object", "Failed to create Quorvane_IR_Plugin_AEN_MUTEX: too many open files\n",
                  InitOutcome::kFailed, "SYNC_OBJECT", "Failed to create Quorvane_IR_Plugin_AEN_MUTEX: too many"},
         InitCase{"hung_in_an_init_command", kLoaded + "Initialize library for IR1 returned: 0.\n",
                  InitOutcome::kUnfinished, "",
@@ -311,7 +316,9 @@ TEST(TraceReader, DetailedTimeRoundTrips) {
 TEST(TraceReader, DetailedFormKeepsProcessesApartAndTimesTheirCalls) {
   Detailed d;
   d.Lines(0, 100, 1, kStarted)
-      .Lines(10, 200, 7, kInitialised)  // a second instance, interleaved
+      .Line(10, 200, 7,  // a second instance, interleaved
+            "quorvaneInit refused: Quorvane_IR_Plugin_Wait_For_AEN_Semaphore is held by another instance (another "
+            "process, or an earlier quorvaneInit of this one whose objects are still open).")
       .Line(1000, 100, 2, "Call sent to quorvane cmdtype 0 cmd 4!!")
       .Line(2000, 100, 3, "Call sent to quorvane cmdtype 0 cmd 4!!")
       .Line(2500, 100, 3, "Inside the RouteProcessLibCommand with controller id: 33554433.")

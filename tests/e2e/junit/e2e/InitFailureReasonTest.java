@@ -59,12 +59,13 @@ class InitFailureReasonTest {
     @Test
     void unusableLockFolderIsNamedWithItsProblem(@TempDir Path dir) throws Exception {
         Path names = BridgeChild.privateFolder(dir.resolve("names"));
-        Files.writeString(BridgeChild.lockFolderIn(names), "");
+        Files.setOwner(names, names.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody"));
         ChildResult run = BridgeChild.in(dir.resolve("child")).libraries(IR, IR2)
                 .namesFolder(names).steps("init", "reason").run().assertClean();
 
         assertEquals("LOCK_FOLDER | Quorvane_IR_Plugin_Wait_For_AEN_Semaphore: lock folder "
-                + BridgeChild.lockFolderSeenByChild() + ": not a folder", run.outcome("reason"), run::toString);
+                + BridgeChild.LOCK_FOLDER_SEEN_BY_CHILD + ": owned by uid 65534 (errno 13)", run.outcome("reason"),
+                run::toString);
     }
 
     /** None before any init; a success clears the reason, a refusal sets it. */
