@@ -124,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Win32, HostInitExit, testing::ValuesIn(kInitExitCases),
 // its own may outlive its exit command), so the second load finds the same
 // library again and initialises it anew.
 TEST(HostInitExit, ALibraryFileRemovedAfterTheExitIsLoadedAgainAsItWas) {
+  if (host_support::LibrariesInHostProcess()) {
+    GTEST_SKIP() << "the libraries live in the host, which ends at the exit: a new host loads them from their files";
+  }
   World world({Library::kIr, Library::kIr2});
   ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
   StdoutCapture capture;

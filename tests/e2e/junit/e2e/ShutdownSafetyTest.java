@@ -227,7 +227,10 @@ class ShutdownSafetyTest {
                 new Case("before quorvaneInit", List.of("loop=268", "join"), BridgeTexts.LOOP_NO_OBJECTS),
                 new Case("after a loop closed the objects", List.of("init", "loop=268", "stop", "join", "loop=268", "join"),
                         init + BridgeTexts.LOOP_NO_OBJECTS),
-                new Case("while another loop runs", List.of("init", "loop=268", "loop=268", "stop", "join"),
+                // The second loop returns at once; the stop waits for that, since the
+                // bridge's "parked" is the first loop's.
+                new Case("while another loop runs", List.of("init", "loop=268", "loop=268", "await=loop returned",
+                        "stop", "join"),
                         init + BridgeTexts.LOOP_ALREADY_RUNNING),
                 new Case("after a stop request", List.of("init", "stop", "loop=268", "join"), init + BridgeTexts.LOOP_AFTER_STOP));
         for (Case c : cases) {
