@@ -1,6 +1,7 @@
 # Install layout, in components (cmake/packaging.cmake makes packages of them):
-#   bridge       the bridge, the Java API jars and Javadoc, the README and a
-#                note on where the controller libraries go
+#   bridge       the bridge and its host, the Java API jars and Javadoc, the
+#                README and a note on where the controller libraries go (the
+#                only component that the 64-bit builds' packages hold)
 #   tools        aendump and quorvanetrace
 #   development  the controller-library contract: its C header, a CMake
 #                package config (find_package(quorvanejni)) with a toolchain
@@ -19,17 +20,24 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The notes for administrators name the bridge of this build's word size:
+# <note>.txt for the 32-bit bridge, <note>-x64.txt for the 64-bit one.
+if(QV_BRIDGE_64)
+  set(qv_note_variant -x64)
+else()
+  set(qv_note_variant "")
+endif()
 if(WIN32)
   set(QV_INSTALL_NATIVE_DIR ${CMAKE_INSTALL_BINDIR})
   set(QV_INSTALL_NOTES_DIR .)
-  set(qv_controller_note ${CMAKE_SOURCE_DIR}/cmake/packaging/controller-libraries-windows.txt)
+  set(qv_controller_note ${CMAKE_SOURCE_DIR}/cmake/packaging/controller-libraries-windows${qv_note_variant}.txt)
   set(qv_note_newlines WIN32)
   set(qv_vendor_toolchain ${CMAKE_SOURCE_DIR}/cmake/packaging/toolchain-x86-windows.cmake)
   set(QV_OTHER_32_BIT_BUILD " (with Visual Studio: -A Win32)")
 else()
   set(QV_INSTALL_NATIVE_DIR ${CMAKE_INSTALL_LIBDIR}/quorvanejni)
   set(QV_INSTALL_NOTES_DIR ${CMAKE_INSTALL_DOCDIR})
-  set(qv_controller_note ${CMAKE_SOURCE_DIR}/cmake/packaging/controller-libraries-linux.txt)
+  set(qv_controller_note ${CMAKE_SOURCE_DIR}/cmake/packaging/controller-libraries-linux${qv_note_variant}.txt)
   set(qv_note_newlines UNIX)
   set(qv_vendor_toolchain ${CMAKE_SOURCE_DIR}/cmake/packaging/toolchain-x86-linux.cmake)
   set(QV_OTHER_32_BIT_BUILD "")
@@ -48,6 +56,13 @@ if(TARGET quorvanejni-host)
 else()
   install(PROGRAMS ${QV_BRIDGE_DIR}/quorvanejni-host${CMAKE_EXECUTABLE_SUFFIX}
     DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT bridge)
+  # Stripped as the targets are (install/strip, CPACK_STRIP_FILES): that
+  # applies to installed targets alone.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\"
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QV_INSTALL_NATIVE_DIR}/quorvanejni-host${CMAKE_EXECUTABLE_SUFFIX}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT bridge)
 endif()
 # The Java API with its sources and Javadoc jars, and the Javadoc as pages; the
 # names carry the project's version.
@@ -62,7 +77,7 @@ install(DIRECTORY ${qv_api_javadoc_dir}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/api
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${QV_INSTALL_NOTES_DIR} COMPONENT bridge)
 if(WIN32)
   # For administrators: a short text with Windows line ends, not the developers' README.
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/packaging/README-windows.txt ${CMAKE_BINARY_DIR}/packaging/README.txt
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/packaging/README-windows${qv_note_variant}.txt ${CMAKE_BINARY_DIR}/packaging/README.txt
     @ONLY NEWLINE_STYLE WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION . COMPONENT bridge)
 else()

@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   cmake make g++ g++-multilib
   openjdk-17-jdk-headless:i386 junit5
-  # A 64-bit JVM beside the 32-bit one, for the test of the loader's message on
-  # a wrong data model; the build keeps the 32-bit one (cmake/jni.cmake checks).
+  # The 64-bit JVM beside the 32-bit one: the linux-x64 build's tests and
+  # packages, the demo's --jvm 64, and the loader's message on a wrong data
+  # model (each build checks its JVM's data model, cmake/jni.cmake).
   openjdk-17-jdk-headless:amd64
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   # The Windows x64 bridge and its tests under Wine's 64-bit half.

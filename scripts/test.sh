@@ -2,9 +2,11 @@
 # Builds and runs every test of every target from a fresh Debian 12 machine:
 # system packages, the Linux x86 build and its tests (C++ and Java on the
 # 32-bit JVM, the libraries in the JVM and in the host process) and its
-# packages, the Linux x86-64 bridge and the Java suite on the 64-bit JVM, the
-# Windows x86 build and its tests under Wine and its packages, then the
-# sanitizer, fuzz and stress runs.
+# packages, the Linux x86-64 bridge, the Java suite on the 64-bit JVM and its
+# packages, the Windows x86 build and its tests under Wine and its packages,
+# the Windows x64 bridge, the JNI test host's scenarios under 64-bit Wine and
+# its package, then the sanitizer, fuzz and stress runs. The 64-bit builds
+# take the 32-bit host from the 32-bit build before them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,20 +25,20 @@ run_preset() {
 }
 
 cleanup() {
-  # Wine leaves a server behind after its last program; end it for our prefix.
-  if [ -d build/windows-x86/wineprefix ]; then
-    WINEPREFIX="$PWD/build/windows-x86/wineprefix" wineserver -k 2>/dev/null || true
-  fi
+  # Wine leaves a server behind after its last program; end it for our prefixes.
+  local prefix
+  for prefix in build/windows-x86/wineprefix build/windows-x64/wineprefix; do
+    if [ -d "$prefix" ]; then
+      WINEPREFIX="$PWD/$prefix" wineserver -k 2>/dev/null || true
+    fi
+  done
 }
 trap cleanup EXIT
 
 run_preset linux-x86
-# The bridge for 64-bit JVMs, with the 32-bit host of the build above.
-echo "== linux-x64"
-cmake --preset linux-x64 >/dev/null
-cmake --build --preset linux-x64 -j "$jobs"
-ctest --preset linux-x64 -j "$jobs" || status=1
+run_preset linux-x64
 run_preset windows-x86
+run_preset windows-x64
 echo "== hardening"
 bash scripts/hardening.sh --ci || status=1
 

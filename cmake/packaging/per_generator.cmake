@@ -3,5 +3,5 @@
 # .deb files hold what Debian asks of its packages (cmake/packaging/debian.cmake).
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-  list(APPEND CPACK_COMPONENTS_ALL debian debian-sim)
+  list(APPEND CPACK_COMPONENTS_ALL ${CPACK_QV_DEBIAN_COMPONENTS})
 endif()

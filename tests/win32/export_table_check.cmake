@@ -1,9 +1,10 @@
 # Checks the export table of quorvanejni.dll as the JVM's binding by name
-# needs it: a PE32 image exporting exactly the twelve JNI short names of the
+# needs it: a PE32 image (PE32+ for the 64-bit bridge) exporting exactly the twelve JNI short names of the
 # plugin classes and the four of plugins.QuorvaneDiagnostics,
 # undecorated (a stdcall name left as Java_..._quorvaneInit@8 would never
 # bind), and needing no MinGW runtime DLL beside it.
-# Usage: cmake -DOBJDUMP=<i686 objdump> -DDLL=<quorvanejni.dll> -P export_table_check.cmake
+# Usage: cmake -DOBJDUMP=<objdump of the target> -DDLL=<quorvanejni.dll> -DFORMAT=PE32|PE32+
+#              -P export_table_check.cmake
 cmake_policy(SET CMP0007 NEW)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -11,8 +12,13 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(problems "")
-if(NOT dump MATCHES "Magic[ \t]+010b[ \t]+\\(PE32\\)")
-  string(APPEND problems "not a PE32 (32-bit) image\n")
+if(FORMAT STREQUAL "PE32+")
+  set(magic "020b[ \t]+\\(PE32\\+\\)")
+else()
+  set(magic "010b[ \t]+\\(PE32\\)")
+endif()
+if(NOT dump MATCHES "Magic[ \t]+${magic}")
+  string(APPEND problems "not a ${FORMAT} image\n")
 endif()
 
 # The name pointer table: lines "\t[   0] Name" up to the next empty line.

@@ -5,49 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "jni_host_call.h"
 #include "jni_host_jvm.h"
-
-// Calls `fn` with `count` 32-bit arguments on a 16-byte aligned stack and
-// reports in *stackDelta how far the stack pointer moved across the call: 0
-// when the callee removed its arguments (stdcall), -4 * count for cdecl.
-extern "C" uint32_t qv_call_measuring_stack(const void* fn, const uint32_t* arguments, uint32_t count,
-                                            int32_t* stackDelta);
-asm(R"(
-    .text
-    .globl _qv_call_measuring_stack
-    .def _qv_call_measuring_stack; .scl 2; .type 32; .endef
-_qv_call_measuring_stack:
-    pushl %ebp
-    movl %esp, %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    movl %esp, %esi
-    movl 16(%ebp), %ecx
-    leal 0(,%ecx,4), %eax
-    subl %eax, %esp
-    andl $-16, %esp
-    addl %eax, %esp
-    movl %esp, %edi
-    movl 12(%ebp), %edx
-1:  testl %ecx, %ecx
-    jz 2f
-    decl %ecx
-    pushl (%edx,%ecx,4)
-    jmp 1b
-2:  movl 8(%ebp), %eax
-    call *%eax
-    movl %esp, %ecx
-    subl %edi, %ecx
-    movl 20(%ebp), %edx
-    movl %ecx, (%edx)
-    movl %esi, %esp
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
-    ret
-)");
 
 namespace host_bridge {
 
@@ -70,28 +29,24 @@ std::string ExportName(PluginClass pluginClass, Method method) {
          kMethodNames[method];
 }
 
-uint32_t CallNative(PluginClass pluginClass, Method method, std::initializer_list<const void*> arguments) {
+uintptr_t CallNative(PluginClass pluginClass, Method method, std::initializer_list<const void*> arguments) {
   const void* fn = bridge.natives[static_cast<int>(pluginClass)][method];
   if (fn == nullptr) host_jvm::Fail("%s called with no bridge loaded", ExportName(pluginClass, method).c_str());
   JNIEnv* env = host_jvm::CurrentThreadEnv();
-  uint32_t words[4] = {reinterpret_cast<uint32_t>(env)};
+  uintptr_t words[host_call::kMaxArguments] = {reinterpret_cast<uintptr_t>(env)};
   uint32_t count = 1;
-  for (const void* argument : arguments) words[count++] = reinterpret_cast<uint32_t>(argument);
-  int32_t stackDelta = 0;
-  const uint32_t result = qv_call_measuring_stack(fn, words, count, &stackDelta);
+  for (const void* argument : arguments) words[count++] = reinterpret_cast<uintptr_t>(argument);
   const std::string name = ExportName(pluginClass, method);
-  if (stackDelta != 0) {
-    host_jvm::Fail("%s left the stack pointer %ld bytes off: it is not a JNICALL (__stdcall) function of "
-                   "%u arguments",
-                   name.c_str(), static_cast<long>(stackDelta), count);
-  }
+  std::string problem;
+  const uintptr_t result = host_call::CallAsJvm(fn, words, count, &problem);
+  if (!problem.empty()) host_jvm::Fail("%s %s", name.c_str(), problem.c_str());
   host_jvm::CheckNativeReturn(env, name.c_str());
   return result;
 }
 
-// A jboolean comes back in the low byte of EAX only.
-bool AsJboolean(uint32_t eax) {
-  const uint8_t value = static_cast<uint8_t>(eax);
+// A jboolean comes back in the low byte of the result register only.
+bool AsJboolean(uintptr_t result) {
+  const uint8_t value = static_cast<uint8_t>(result);
   if (value != JNI_TRUE && value != JNI_FALSE) host_jvm::Fail("a native returned the jboolean %u", value);
   return value == JNI_TRUE;
 }
@@ -104,11 +59,13 @@ const char* ClassName(PluginClass pluginClass) {
   return pluginClass == PluginClass::kQuorvanePlugin ? "plugins/QuorvanePlugin" : "plugins/QuorvaneIRPlugin";
 }
 
-bool LoadBridge(std::string& problem) {
+bool LoadBridge(std::string& problem) { return LoadBridgeFrom(QV_HOST_BRIDGE_DLL, problem); }
+
+bool LoadBridgeFrom(const std::string& file, std::string& problem) {
   // By full path, as System.loadLibrary does once it has found the file.
-  bridge.module = ::LoadLibraryA(QV_HOST_BRIDGE_DLL);
+  bridge.module = ::LoadLibraryA(file.c_str());
   if (bridge.module == nullptr) {
-    problem = "LoadLibrary(" QV_HOST_BRIDGE_DLL ") failed with error " + std::to_string(::GetLastError());
+    problem = "LoadLibrary(" + file + ") failed with error " + std::to_string(::GetLastError());
     return false;
   }
   for (PluginClass pluginClass : {PluginClass::kQuorvanePlugin, PluginClass::kQuorvaneIRPlugin}) {

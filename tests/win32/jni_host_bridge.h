@@ -1,9 +1,9 @@
 // quorvanejni.dll as the JVM uses it: loaded by path with LoadLibrary, the
 // twelve natives found by their undecorated JNI short names, and called the
-// way a 32-bit Windows JVM calls them: __stdcall, the calling thread's
-// JNIEnv first. Each call checks that the native removed its own arguments
-// from the stack (a native built as cdecl would corrupt the JVM's stack)
-// and that it released every array element buffer before returning.
+// way a Windows JVM of the bridge's word size calls them (jni_host_call.h),
+// the calling thread's JNIEnv first. Each call checks that the native kept
+// the calling convention and that it released every array element buffer
+// before returning.
 #pragma once
 
 #include <jni.h>
@@ -16,9 +16,11 @@ namespace host_bridge {
 enum class PluginClass { kQuorvanePlugin, kQuorvaneIRPlugin };
 const char* ClassName(PluginClass pluginClass);  // "plugins/QuorvanePlugin", ...
 
-// Loads the bridge from its build folder and resolves all twelve natives;
-// false, with the reason, when one is missing. One bridge per process.
+// Loads the bridge from its build folder (or from `file`) and resolves all
+// twelve natives; false, with the reason, when one is missing. One bridge
+// per process.
 bool LoadBridge(std::string& problem);
+bool LoadBridgeFrom(const std::string& file, std::string& problem);
 // Unloads it again (the JVM never does; tests of load and unload do).
 void UnloadBridge();
 

@@ -4,6 +4,7 @@
 // quorvaneInit start a fresh host. Process isolation only (the suite's run
 // without it leaves out Isolation*).
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -183,5 +184,57 @@ TEST(IsolationHostDeath, AKilledHostFailsEveryCallInFlightThenExitAndInitStartAF
             1u);
   EXPECT_LT(trace.find(died), trace.find(commandNotRun)) << "the death's line comes first";
 }
+
+}  // namespace
+
+namespace {
+
+// A host that cannot be started: quorvaneInit returns false, prints nothing
+// and leaves one trace line with the host's path and the cause.
+struct StartFailure {
+  const char* name;
+  const char* hostBytes;  // the file in the host's place; none when null
+  const char* cause;
+  unsigned long error;
+};
+
+class IsolationHostStart : public testing::TestWithParam<StartFailure> {};
+
+TEST_P(IsolationHostStart, AHostThatCannotBeStartedFailsInitWithItsPathAndCause) {
+  const StartFailure& c = GetParam();
+  host_jvm::SetSystemProperty("quorvanejni.isolation", "process");
+  World world({Library::kIr, Library::kIr2});
+  // A copy of the bridge in a folder of its own, where it looks for its host.
+  const std::string folder = world.Directory() + "\\bridge";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(::CopyFileA(QV_HOST_BRIDGE_DLL, (folder + "\\quorvanejni.dll").c_str(), TRUE));
+  const std::string host = folder + "\\quorvanejni-host.exe";
+  if (c.hostBytes != nullptr) {
+    HANDLE file = ::CreateFileA(host.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, c.hostBytes, static_cast<DWORD>(std::strlen(c.hostBytes)), &written, nullptr);
+    ::CloseHandle(file);
+  }
+  std::string problem;
+  ASSERT_TRUE(host_bridge::LoadBridgeFrom(folder + "\\quorvanejni.dll", problem)) << problem;
+
+  StdoutCapture capture;
+  const bool initialised = host_bridge::QuorvaneInit(kPlain, Plugin(kPlain));
+  const std::string out = capture.Finish();
+
+  EXPECT_FALSE(initialised);
+  EXPECT_EQ(out, "");
+  const std::string reason = host + ": " + c.cause + " (error " + std::to_string(c.error) + ")";
+  EXPECT_EQ(world.Trace(), TextMode(host_texts::Format(bridge_texts::HOST_NOT_STARTED_FORMAT, reason.c_str())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Win32, IsolationHostStart,
+    testing::Values(StartFailure{"Missing", nullptr, "not found", ERROR_FILE_NOT_FOUND},
+                    StartFailure{"NotAProgram", "MZ, but no program",
+                                 "not a program this system can run (a 64-bit Windows without WoW64, or a damaged file)",
+                                 ERROR_BAD_EXE_FORMAT}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

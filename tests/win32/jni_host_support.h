@@ -86,12 +86,15 @@ inline void LoadBridge() {
   ASSERT_TRUE(host_bridge::LoadBridge(problem)) << problem;
 }
 
-// True when the address lies in the image of quorvanejni.dll.
+// True when the address word lies in the image of quorvanejni.dll. A 64-bit
+// bridge, which loads no library, completes a packet itself only while no
+// host runs, with the low 32 bits of its addresses: the word is compared
+// with the image's addresses modulo 2^32.
 inline bool InBridge(uint32_t address) {
-  HMODULE owner = nullptr;
-  ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<const char*>(address), &owner);
-  return owner != nullptr && owner == ::GetModuleHandleA("quorvanejni.dll");
+  HMODULE bridge = ::GetModuleHandleA("quorvanejni.dll");
+  MODULEINFO image = {};
+  if (bridge == nullptr || !::GetModuleInformation(::GetCurrentProcess(), bridge, &image, sizeof image)) return false;
+  return address - AddressWord(image.lpBaseOfDll) < image.SizeOfImage;
 }
 
 // A plugin object of the class, with pluginCallback.

@@ -33,7 +33,7 @@ constexpr size_t kMaxInherited = 4;
 // The host's descriptors are these and up, in the order given.
 constexpr int kFirstChildFd = 3;
 
-// Why an exec of an existing file failed, in words a support engineer acts on.
+// Why an exec of the host failed, in words a support engineer acts on.
 void DescribeSpawnFailure(const char* executable, int error, char* problem) {
   struct stat st;
   const char* cause = "cannot be started";
@@ -41,9 +41,13 @@ void DescribeSpawnFailure(const char* executable, int error, char* problem) {
     cause = "not found";
   } else if (error == EACCES || ::access(executable, X_OK) != 0) {
     cause = "not executable";
-  } else if (error == ENOENT || error == ENOEXEC || error == ELIBBAD) {
-    // The file is there, so what is missing is its program interpreter.
+  } else if (error == ENOENT || error == ELIBBAD) {
+    // The file is there, so what is missing (or unusable) is its program
+    // interpreter, the 32-bit C library's loader.
     cause = "cannot run 32-bit programs here: the i386 C library (/lib/ld-linux.so.2) is missing";
+  } else if (error == ENOEXEC) {
+    // A kernel without IA32 emulation refuses every 32-bit program so.
+    cause = "not a program this system can run (a kernel without 32-bit support, or a damaged file)";
   }
   std::snprintf(problem, kHostProblemSize, "%s: %s (errno %d)", executable, cause, error);
 }

@@ -120,7 +120,9 @@ void DescribeStartFailure(char* problem, const char* executable, DWORD error) {
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
     cause = "not found";
   } else if (error == ERROR_BAD_EXE_FORMAT || error == ERROR_EXE_MACHINE_TYPE_MISMATCH) {
-    cause = "not a program for this system";
+    // A 64-bit Windows runs the 32-bit host through WoW64, which can be
+    // removed (Server Core, Windows PE).
+    cause = "not a program this system can run (a 64-bit Windows without WoW64, or a damaged file)";
   } else if (error == ERROR_ACCESS_DENIED) {
     cause = "not allowed to run";
   }
