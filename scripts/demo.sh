@@ -84,7 +84,6 @@ if [ "$jvm" = 64 ]; then
   build linux-x64 "$build_64" quorvanejni quorvane_demo
   build_dir=$build_64
   java=/usr/lib/jvm/java-17-openjdk-amd64/bin/java
-  jvm_options=(-Dquorvanejni.isolation=process)
 else
   build_dir=$build_32
   java=/usr/lib/jvm/java-17-openjdk-i386/bin/java

@@ -355,12 +355,11 @@ check_linux64() {
     fail "the bridge needs $(grep NEEDED <<<"$dynamic" | awk '{print $2}' | tr '\n' ' ')"
   expect_same_classes "$root/usr/share/java/quorvane-plugins-$version.jar" "$x86/java/quorvane-plugins-$version.jar"
   say "the API jar's classes are the 32-bit build's"
-  # The libraries run in the host: the setting that chooses it (README,
-  # "Which bridge for which JVM").
-  run_demo "the unpacked .deb on the 64-bit JVM" "$native" "$root/usr/share/java" QUORVANEJNI_ISOLATION=process
+  # The libraries run in the host with no setting (README, "Which bridge for
+  # which JVM").
+  run_demo "the unpacked .deb on the 64-bit JVM" "$native" "$root/usr/share/java"
   wrapper=(as_installed "$root")
-  run_demo "the installed .deb on the 64-bit JVM, no java.library.path" "" /usr/share/java \
-    QUORVANEJNI_ISOLATION=process
+  run_demo "the installed .deb on the 64-bit JVM, no java.library.path" "" /usr/share/java
   wrapper=()
   say "linux-x64: passed"
 }
@@ -462,8 +461,8 @@ check_windows64() {
   fi
   unzip -q -o "$x86_zip" -d "$out/x86" || fail "unzip $x86_zip"
   build_windows_sample "$out/x86/quorvanejni-$version-windows-x86" "$out/vendor"
-  # The libraries run in the host: the setting that chooses it.
-  run_package_host "$build" QUORVANEJNI_ISOLATION=process
+  # The libraries run in the host with no setting.
+  run_package_host "$build"
   say "windows-x64: passed"
 }
 

@@ -12,6 +12,7 @@ import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.stream.Stream;
 
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.MethodSource;
 import org.junit.jupiter.api.io.TempDir;
@@ -47,6 +48,19 @@ class HostStartTest {
                 }, "not executable", 13),
                 new Case("no 32-bit C library", HostStartTest::withMissingInterpreter,
                         "cannot run 32-bit programs here: the i386 C library (" + INTERPRETER + ") is missing", 2));
+    }
+
+    /** The 64-bit bridge starts the host whatever the setting says; the 32-bit one does as asked. */
+    @Test
+    void anIsolationOfNoneIsIgnoredByTheSixtyFourBitBridgeAlone(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2).jvmOption("-Dquorvanejni.isolation=none")
+                .steps("init", "host=pid", "exit").run().assertClean();
+
+        boolean bridge64 = BuildPaths.DATA_MODEL.equals("64");
+        assertEquals("true", run.outcome("init"), run::toString);
+        assertEquals(bridge64, run.outcome("host").startsWith("pid "), "a host runs on the 64-bit bridge only; " + run);
+        assertEquals(bridge64, run.trace().startsWith(String.format(BridgeTexts.HOST_ISOLATION_IGNORED_FORMAT, "none")),
+                run::toString);
     }
 
     @ParameterizedTest(name = "{0}")
