@@ -66,12 +66,12 @@ else()
 endif()
 # The Java API with its sources and Javadoc jars, and the Javadoc as pages; the
 # names carry the project's version.
-get_target_property(qv_api_jar quorvane_plugins JAR_FILE)
 get_target_property(qv_api_sources_jar quorvane_plugins_docs SOURCES_JAR)
 get_target_property(qv_api_javadoc_jar quorvane_plugins_docs JAVADOC_JAR)
 get_target_property(qv_api_javadoc_dir quorvane_plugins_docs JAVADOC_DIR)
 get_target_property(qv_api_pom quorvane_plugins POM_FILE)
-install(FILES ${qv_api_jar} ${qv_api_sources_jar} ${qv_api_javadoc_jar} ${qv_api_pom}
+install_jar(quorvane_plugins DESTINATION ${CMAKE_INSTALL_DATADIR}/java COMPONENT bridge)
+install(FILES ${qv_api_sources_jar} ${qv_api_javadoc_jar} ${qv_api_pom}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/java COMPONENT bridge)
 install(DIRECTORY ${qv_api_javadoc_dir}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/api COMPONENT bridge)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${QV_INSTALL_NOTES_DIR} COMPONENT bridge)
@@ -130,7 +130,8 @@ foreach(sim quorvaneir_sim quorvaneir2_sim)
   endif()
 endforeach()
 # With them the simulator's control commands and the demo, whose manifest finds
-# the API and simulator jars beside it.
+# the API and simulator jars beside it. As files: install_jar knows no
+# EXCLUDE_FROM_ALL, and these stay out of a plain install.
 get_target_property(qv_sim_jar quorvane_sim JAR_FILE)
 get_target_property(qv_demo_jar quorvane_demo JAR_FILE)
 get_target_property(qv_sim_pom quorvane_sim POM_FILE)

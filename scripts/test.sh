@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
 # Builds and runs every test of every target from a fresh Debian 12 machine:
-# system packages, the Linux x86 build and its tests (C++ and Java on the
-# 32-bit JVM, the libraries in the JVM and in the host process) and its
-# packages, the Linux x86-64 bridge, the Java suite on the 64-bit JVM and its
-# packages, the Windows x86 build and its tests under Wine and its packages,
-# the Windows x64 bridge, the JNI test host's scenarios under 64-bit Wine and
-# its package, then the sanitizer, fuzz and stress runs. The 64-bit builds
-# take the 32-bit host from the 32-bit build before them.
+# system packages, then each platform's workflow preset (configure, build,
+# test: the Linux x86 build, its C++ and Java tests on the 32-bit JVM with the
+# libraries in the JVM and in the host process; the Linux x86-64 bridge and the
+# Java suite on the 64-bit JVM; the Windows x86 build under Wine; the Windows
+# x64 bridge and the JNI test host's scenarios under 64-bit Wine) and its
+# package check, then the sanitizer, fuzz and stress runs. The 64-bit builds
+# take the 32-bit host from the 32-bit build before them. Every failure is
+# reported at the end, with the names of the tests that failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
-status=0
-run_preset() {
+# The presets leave the parallelism to these.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$CMAKE_BUILD_PARALLEL_LEVEL}
+
+failures=()
+run_platform() {
   local preset=$1
   echo "== $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs" || status=1
+  rm -f "build/$preset/junit.xml"
+  cmake --workflow --preset "$preset" || failures+=("$preset: configure, build or tests")
   echo "== $preset packages"
-  bash scripts/package.sh "$preset" || status=1
+  bash scripts/package.sh "$preset" || failures+=("$preset: package check")
+}
+
+# The tests that failed in a preset's run, from its JUnit file.
+failed_tests() {
+  local junit=build/$1/junit.xml
+  [ -f "$junit" ] || return 0
+  tr '\n' ' ' <"$junit" | grep -o '<testcase [^>]*status="fail"' | sed 's/.* name="\([^"]*\)".*/  \1/' || true
 }
 
 cleanup() {
@@ -35,12 +45,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-run_preset linux-x86
-run_preset linux-x64
-run_preset windows-x86
-run_preset windows-x64
+platforms=(linux-x86 linux-x64 windows-x86 windows-x64)
+for preset in "${platforms[@]}"; do
+  run_platform "$preset"
+done
 echo "== hardening"
-bash scripts/hardening.sh --ci || status=1
+bash scripts/hardening.sh --ci || failures+=("hardening: sanitizer, fuzz or TSan runs")
 
-if [ "$status" -eq 0 ]; then echo "== all test runs passed"; else echo "== some test runs FAILED"; fi
-exit "$status"
+if [ ${#failures[@]} -eq 0 ]; then
+  echo "== all test runs passed"
+  exit 0
+fi
+echo "== some test runs FAILED:"
+for failure in "${failures[@]}"; do echo "  $failure"; done
+for preset in "${platforms[@]}"; do
+  tests=$(failed_tests "$preset")
+  [ -z "$tests" ] || printf '== failed tests of %s:\n%s\n' "$preset" "$tests"
+done
+exit 1
