@@ -4,20 +4,16 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertInstanceOf;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.io.IOException;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
 import java.util.Random;
-import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import plugins.aen.EventArguments.*;
@@ -31,7 +27,6 @@ import plugins.aen.EventArguments.*;
  * the same text.
  */
 class EventArgumentsDumpTest {
-    private static final String CLOSING_LINE = "*".repeat(66) + "\n";
     private static final String ALTERNATE_LINE = "Alternate argument access via byte : ";
     private static final int[] TYPES_WITHOUT_LAYOUT = {0, 20, 255};
 
@@ -53,8 +48,7 @@ class EventArgumentsDumpTest {
         }
         List<byte[]> all = new ArrayList<>(records);
         all.addAll(rebuilt);
-        List<String> dumps = aendump(all);
-        assertEquals(all.size(), dumps.size(), "one dump per record");
+        List<String> dumps = Aendump.dumps(scratch, all);
 
         for (int i = 0; i < records.size(); i++) {
             AenRecord record = AenRecord.copyOf(records.get(i));
@@ -226,40 +220,4 @@ class EventArgumentsDumpTest {
         return out;
     }
 
-    /** Runs aendump once over the records and splits its output into one dump per record. */
-    private List<String> aendump(List<byte[]> records) throws IOException, InterruptedException {
-        Path input = scratch.resolve("records.bin");
-        Path output = scratch.resolve("dump.txt");
-        byte[] all = new byte[records.size() * AenRecord.LENGTH];
-        for (int i = 0; i < records.size(); i++) {
-            System.arraycopy(records.get(i), 0, all, i * AenRecord.LENGTH, AenRecord.LENGTH);
-        }
-        Files.write(input, all);
-        Process process = new ProcessBuilder(aendumpPath(), input.toString())
-                .redirectOutput(output.toFile())
-                .redirectError(ProcessBuilder.Redirect.INHERIT)
-                .start();
-        if (!process.waitFor(60, TimeUnit.SECONDS)) {
-            process.destroyForcibly();
-            throw new AssertionError("aendump did not end within 60 s");
-        }
-        assertEquals(0, process.exitValue(), "aendump's exit status");
-        String text = new String(Files.readAllBytes(output), StandardCharsets.ISO_8859_1);
-        List<String> dumps = new ArrayList<>();
-        int start = 0;
-        for (int end = text.indexOf(CLOSING_LINE); end >= 0; end = text.indexOf(CLOSING_LINE, start)) {
-            dumps.add(text.substring(start, end));
-            start = end + CLOSING_LINE.length();
-        }
-        assertEquals(text.length(), start, "nothing after the last dump");
-        return dumps;
-    }
-
-    private static String aendumpPath() {
-        String path = System.getProperty("qv.aendump");
-        if (path == null) {
-            throw new IllegalStateException("system property qv.aendump is not set");
-        }
-        return path;
-    }
 }
