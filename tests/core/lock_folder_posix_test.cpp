@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "bridge_text_format.h"
 #include "controller/init_shutdown.h"
 #include "diag/debug_trace.h"
 #include "platform/posix/lock_folder.h"
@@ -28,6 +29,7 @@
 
 namespace {
 
+using bridge_texts::Format;
 using platform::posix::FolderProblem;
 
 constexpr uid_t kOtherUser = 65534;  // nobody: its files here are made by root
@@ -155,7 +157,7 @@ TEST(LockFolder, OwnLevelIsMadeRepairedOrRefusedByName) {
       EXPECT_EQ(problem.text, "");
     } else {
       EXPECT_EQ(fd, -1);
-      EXPECT_EQ(problem.text, "lock folder " + (scratch / "level") + ": " + c.cause);
+      EXPECT_EQ(problem.text, Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT, (scratch / "level").c_str(), c.cause));
       EXPECT_NE(problem.code, 0);
     }
     if (fd >= 0) ::close(fd);
@@ -175,6 +177,9 @@ TEST(LockFolder, TrustedPathRefusesFoldersOthersCanChange) {
   ::stat("/tmp", &tmp);
   const bool tmpIsShared = (tmp.st_mode & 01777) == 01777;
 
+  const auto folder = [](const std::string& path, const char* cause) {
+    return Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT, path.c_str(), cause);
+  };
   const struct {
     std::string path;
     std::string problem;  // empty: opened
@@ -183,14 +188,13 @@ TEST(LockFolder, TrustedPathRefusesFoldersOthersCanChange) {
       {"/", "", true},
       {scratch / "fine", "", true},
       {scratch / "fine/", "", true},
-      {"/tmp", "lock folder /tmp: writable by other users (mode 01777)", tmpIsShared},
-      {scratch / "group-writable", "lock folder " + (scratch / "group-writable") + ": writable by other users (mode 0770)",
-       true},
-      {scratch / "link", "lock folder " + (scratch / "link") + ": a symbolic link", true},
-      {scratch / "other", "lock folder " + (scratch / "other") + ": owned by uid 65534", IsRoot()},
-      {scratch / "missing", "lock folder " + (scratch / "missing") + ": missing (errno 2)", true},
-      {scratch / "fine/../fine", "lock folder " + (scratch / "fine/..") + ": goes up a level", true},
-      {"relative/path", "lock folder relative/path: not an absolute path", true},
+      {"/tmp", folder("/tmp", "writable by other users (mode 01777)"), tmpIsShared},
+      {scratch / "group-writable", folder(scratch / "group-writable", "writable by other users (mode 0770)"), true},
+      {scratch / "link", folder(scratch / "link", "a symbolic link"), true},
+      {scratch / "other", folder(scratch / "other", "owned by uid 65534"), IsRoot()},
+      {scratch / "missing", folder(scratch / "missing", "missing (errno 2)"), true},
+      {scratch / "fine/../fine", folder(scratch / "fine/..", "goes up a level"), true},
+      {"relative/path", folder("relative/path", "not an absolute path"), true},
   };
   for (const auto& c : cases) {
     if (!c.run) continue;
@@ -228,7 +232,7 @@ TEST(LockFolder, LockFileIsARegularFileOfOurOwn) {
       EXPECT_EQ(ModeOf(scratch / "name.lock"), 0600u);
     } else {
       EXPECT_EQ(fd, -1);
-      EXPECT_EQ(problem.text, "lock file " + (scratch / "name.lock") + ": " + c.cause);
+      EXPECT_EQ(problem.text, Format(bridge_texts::LOCK_FILE_PROBLEM_FORMAT, (scratch / "name.lock").c_str(), c.cause));
     }
     if (fd >= 0) ::close(fd);
   }
@@ -304,11 +308,12 @@ TEST(LockFolder, FallsBackToRunOnlyWhenTheHomeCannotHoldIt) {
     const char* what;
     Setup setup;
     const char* path;     // empty: none
-    const char* problem;  // when there is none
+    std::string problem;  // when there is none
   } cases[] = {
       {"nobody, with its /run/user folder", NobodyWithRunUser, "/run/user/65534/quorvanejni", ""},
       {"nobody, without one", NobodyWithoutRunUser, "",
-       "home /nonexistent: missing (errno 2); lock folder /run/user/65534: missing (errno 2)"},
+       "home /nonexistent: missing (errno 2); " +
+           Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT, "/run/user/65534", "missing (errno 2)")},
       {"root, home writable by everyone", RootHomeWritableByAll, "/run/quorvanejni", ""},
       {"root, ~/.quorvanejni a file: no fallback", RootHomeLevelIsAFile, "", ""},
   };
@@ -338,7 +343,8 @@ TEST(LockFolder, FallsBackToRunOnlyWhenTheHomeCannotHoldIt) {
                 FolderProblem problem;
                 const std::string path = LockFolderNow(&problem);
                 const std::string expected = c.setup == RootHomeLevelIsAFile
-                                                 ? "lock folder " + rootHome + "/.quorvanejni: not a folder"
+                                                 ? Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT,
+                                                          (rootHome + "/.quorvanejni").c_str(), "not a folder")
                                                  : c.problem;
                 if (path != c.path || problem.text != expected) {
                   return Complain(1, "path '" + path + "', problem '" + problem.text + "'");
@@ -417,9 +423,9 @@ TEST(LockFolder, UnusableFolderIsNamedInTheTrace) {
       platform::CloseSyncObject(handle);
     } else {
       EXPECT_EQ(result, -1);
-      EXPECT_EQ(console, "Failed to Create Semaphore error: " + std::to_string(c.error) + "\n");
-      EXPECT_EQ(trace, std::string("Failed to create ") + kWaitSemaphoreName + ": lock folder " + folder + ": " +
-                           c.cause + "\n");
+      EXPECT_EQ(console, Format(bridge_texts::SYNC_OBJECT_FAILED_FORMAT, c.error));
+      EXPECT_EQ(trace, Format(bridge_texts::OBJECT_NOT_CREATED_FORMAT, bridge_texts::WAIT_SEMAPHORE,
+                              Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT, folder.c_str(), c.cause).c_str()));
     }
   }
   (void)!std::system(("rm -rf '" + folder + "' '" + PrivateRoot() + "/target' '" + cwd + "'").c_str());

@@ -12,8 +12,10 @@ import static e2e.Library.IR;
 import static e2e.Library.IR2;
 import static e2e.BridgeTexts.INIT_TRUE;
 import static e2e.BridgeTexts.SECOND_INSTANCE;
+import static e2e.BridgeTexts.WAIT_SEMAPHORE;
 import static e2e.Texts.defaultInitTrace;
 import static e2e.Texts.exitLines;
+import static e2e.Texts.heldByAnother;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -222,10 +224,8 @@ class SessionTest {
         holder.closeInput();
         ChildResult held = holder.finish().assertClean();
 
-        assertEquals("refused plugins.session.QuorvaneInitException: quorvaneInit returned false (ANOTHER_INSTANCE):"
-                + " Quorvane_IR_Plugin_Wait_For_AEN_Semaphore is held by another instance (another process, or an"
-                + " earlier quorvaneInit of this one whose objects are still open)", refused.outcome("session"),
-                refused::toString);
+        assertEquals("refused plugins.session.QuorvaneInitException: quorvaneInit returned false (ANOTHER_INSTANCE): "
+                + heldByAnother(WAIT_SEMAPHORE), refused.outcome("session"), refused::toString);
         assertEquals(SECOND_INSTANCE + exitLines(0), refused.stdout(), refused::toString);
         assertEquals(defaultInitTrace(BOTH).replace(INIT_TRUE, ""), refused.trace(), refused::toString);
         assertEquals(List.of("opened", "closed"), held.outcomes("session"), held::toString);

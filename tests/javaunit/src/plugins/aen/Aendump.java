@@ -2,6 +2,7 @@ package plugins.aen;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
+import e2e.BridgeTexts;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -12,7 +13,7 @@ import java.util.concurrent.TimeUnit;
 
 /** The native dump (aendump, named by the system property qv.aendump) of records, one text per record. */
 final class Aendump {
-    private static final String CLOSING_LINE = "*".repeat(66) + "\n";
+    private static final String CLOSING_LINE = BridgeTexts.DUMP_END;
 
     private Aendump() {
     }
@@ -47,7 +48,7 @@ final class Aendump {
         return dumps;
     }
 
-    /** The text after label on the dump's line that starts with it. */
+    /** The text after label (a print of the dump) on the line that starts with it. */
     static String after(String dump, String label) {
         for (String line : dump.split("\n", -1)) {
             if (line.startsWith(label)) {

@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertInstanceOf;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import e2e.BridgeTexts;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
 import java.nio.ByteBuffer;
@@ -27,7 +28,10 @@ import plugins.aen.EventArguments.*;
  * the same text.
  */
 class EventArgumentsDumpTest {
-    private static final String ALTERNATE_LINE = "Alternate argument access via byte : ";
+    private static final String ALTERNATE_LINE = withoutLineEnd(BridgeTexts.DUMP_NO_LAYOUT);
+    /** What the argument type's value line starts with. */
+    private static final String TYPE_VALUE_LABEL = BridgeTexts.DUMP_ARGUMENT_TYPE_VALUE_FORMAT
+            .substring(0, BridgeTexts.DUMP_ARGUMENT_TYPE_VALUE_FORMAT.indexOf('%'));
     private static final int[] TYPES_WITHOUT_LAYOUT = {0, 20, 255};
 
     @TempDir
@@ -60,7 +64,8 @@ class EventArgumentsDumpTest {
                 assertEquals(List.of(ALTERNATE_LINE), lines, where);
             } else {
                 assertEquals(record.argumentType(), record.arguments().type(), where);
-                assertEquals("Argument Type : " + name, lines.get(0), where);
+                assertEquals(withoutLineEnd(String.format(BridgeTexts.DUMP_ARGUMENT_TYPE_FORMAT, name)), lines.get(0),
+                        where);
                 assertEquals(printedValues(record.arguments()), values(lines.subList(1, lines.size())), where);
             }
             assertEquals(dumps.get(i), dumps.get(records.size() + i), where + ", rebuilt from its arguments");
@@ -196,12 +201,12 @@ class EventArgumentsDumpTest {
         return "0x" + Integer.toHexString(value).toUpperCase(Locale.ROOT);
     }
 
-    /** The lines after "Argument Type Value: N" of one dump, without their line ends. */
+    /** The lines after the argument type's value line of one dump, without their line ends. */
     private static List<String> argumentLines(String dump, String where) {
         List<String> lines = Arrays.asList(dump.split("\n", -1));
         int typeValue = -1;
         for (int i = 0; i < lines.size(); i++) {
-            if (lines.get(i).startsWith("Argument Type Value: ")) {
+            if (lines.get(i).startsWith(TYPE_VALUE_LABEL)) {
                 typeValue = i;
             }
         }
@@ -220,4 +225,8 @@ class EventArgumentsDumpTest {
         return out;
     }
 
+
+    private static String withoutLineEnd(String text) {
+        return text.substring(0, text.length() - 1);
+    }
 }

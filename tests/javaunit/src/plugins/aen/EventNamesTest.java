@@ -2,6 +2,7 @@ package plugins.aen;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
+import e2e.BridgeTexts;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
@@ -33,12 +34,13 @@ class EventNamesTest {
         List<String> dumps = Aendump.dumps(scratch, records);
 
         for (int i = 0; i < locales.size(); i++) {
-            assertEquals(Aendump.after(dumps.get(i), "Locale : "), EventNames.locale(locales.get(i)),
+            assertEquals(Aendump.after(dumps.get(i), BridgeTexts.DUMP_LOCALE), EventNames.locale(locales.get(i)),
                     "locale " + locales.get(i));
         }
         for (int eventClass = -128; eventClass <= 127; eventClass++) {
             String dump = dumps.get(locales.size() + eventClass + 128);
-            assertEquals(Aendump.after(dump, "Class : "), EventNames.eventClass(eventClass), "class " + eventClass);
+            assertEquals(Aendump.after(dump, BridgeTexts.DUMP_CLASS), EventNames.eventClass(eventClass),
+                    "class " + eventClass);
         }
     }
 }
