@@ -89,8 +89,8 @@ struct HeaderTexts {
   int registrationId = 3;
   int sequenceNumber = 1234;
   int eventCode = 113;
-  std::string locale = LOCALE_LD;
-  std::string eventClass = CLASS_INFORMATION;
+  std::string locale = EVENT_LOCALE_LD;
+  std::string eventClass = EVENT_CLASS_INFORMATION;
   std::string description = "Controller event text";
 };
 
@@ -360,10 +360,11 @@ TEST_P(LocaleDump, NamesTheWholeValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LocaleDump,
-    testing::Values(LocaleCase{1, LOCALE_LD}, LocaleCase{2, LOCALE_PD}, LocaleCase{4, LOCALE_ENCLOSURE},
-                    LocaleCase{8, LOCALE_BBU}, LocaleCase{16, LOCALE_SAS}, LocaleCase{32, LOCALE_BOOT_SHUTDOWN},
-                    LocaleCase{64, LOCALE_CONFIGURATION}, LocaleCase{128, LOCALE_CLUSTER},
-                    LocaleCase{0xFFFF, LOCALE_ALL},
+    testing::Values(LocaleCase{1, EVENT_LOCALE_LD}, LocaleCase{2, EVENT_LOCALE_PD},
+                    LocaleCase{4, EVENT_LOCALE_ENCLOSURE}, LocaleCase{8, EVENT_LOCALE_BBU},
+                    LocaleCase{16, EVENT_LOCALE_SAS}, LocaleCase{32, EVENT_LOCALE_BOOT_SHUTDOWN},
+                    LocaleCase{64, EVENT_LOCALE_CONFIGURATION}, LocaleCase{128, EVENT_LOCALE_CLUSTER},
+                    LocaleCase{0xFFFF, EVENT_LOCALE_ALL},
                     LocaleCase{0, Format(UNDEFINED_FORMAT, 0)}, LocaleCase{3, Format(UNDEFINED_FORMAT, 3)},
                     LocaleCase{0x0100, Format(UNDEFINED_FORMAT, 0x100)},
                     LocaleCase{0x8000, Format(UNDEFINED_FORMAT, 0x8000)}),
@@ -389,9 +390,10 @@ TEST_P(ClassDump, NamesTheSignedByte) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ClassDump,
     testing::Values(ClassCase{-128, Format(UNDEFINED_FORMAT, 0xFFFFFF80u)},
-                    ClassCase{-3, Format(UNDEFINED_FORMAT, 0xFFFFFFFDu)}, ClassCase{-2, CLASS_DEBUG},
-                    ClassCase{-1, CLASS_PROGRESS}, ClassCase{0, CLASS_INFORMATION}, ClassCase{1, CLASS_WARNING},
-                    ClassCase{2, CLASS_CRITICAL}, ClassCase{3, CLASS_FATAL}, ClassCase{4, CLASS_DEAD},
+                    ClassCase{-3, Format(UNDEFINED_FORMAT, 0xFFFFFFFDu)}, ClassCase{-2, EVENT_CLASS_DEBUG},
+                    ClassCase{-1, EVENT_CLASS_PROGRESS}, ClassCase{0, EVENT_CLASS_INFORMATION},
+                    ClassCase{1, EVENT_CLASS_WARNING}, ClassCase{2, EVENT_CLASS_CRITICAL},
+                    ClassCase{3, EVENT_CLASS_FATAL}, ClassCase{4, EVENT_CLASS_DEAD},
                     ClassCase{5, Format(UNDEFINED_FORMAT, 5)}, ClassCase{127, Format(UNDEFINED_FORMAT, 0x7F)}),
     [](const testing::TestParamInfo<ClassCase>& info) {
       const int value = info.param.eventClass;

@@ -10,10 +10,10 @@ import java.util.Map;
  */
 final class EventRecords {
     static final int LENGTH = 268;
-    private static final Map<Integer, String> LOCALES =
-            Map.of(1, BridgeTexts.LOCALE_LD, 2, BridgeTexts.LOCALE_PD, 0xFFFF, BridgeTexts.LOCALE_ALL);
-    private static final Map<Integer, String> CLASSES = Map.of(
-            0, BridgeTexts.CLASS_INFORMATION, 1, BridgeTexts.CLASS_WARNING, 2, BridgeTexts.CLASS_CRITICAL);
+    private static final Map<Integer, String> LOCALES = Map.of(
+            1, BridgeTexts.EVENT_LOCALE_LD, 2, BridgeTexts.EVENT_LOCALE_PD, 0xFFFF, BridgeTexts.EVENT_LOCALE_ALL);
+    private static final Map<Integer, String> CLASSES = Map.of(0, BridgeTexts.EVENT_CLASS_INFORMATION,
+            1, BridgeTexts.EVENT_CLASS_WARNING, 2, BridgeTexts.EVENT_CLASS_CRITICAL);
 
     private EventRecords() {
     }

@@ -123,8 +123,8 @@ class AenRecordBuilderTest {
                 .description("Rebuild progress\non LD 3")
                 .build()).toString();
         assertFalse(line.contains("\n"), line);
-        for (String part : new String[] {"0x02000001", "seq 42", "code 113", BridgeTexts.LOCALE_LD,
-                BridgeTexts.CLASS_PROGRESS, "LD 3", "50.000763%", "Rebuild progress"}) {
+        for (String part : new String[] {"0x02000001", "seq 42", "code 113", BridgeTexts.EVENT_LOCALE_LD,
+                BridgeTexts.EVENT_CLASS_PROGRESS, "LD 3", "50.000763%", "Rebuild progress"}) {
             assertTrue(line.contains(part), part + " missing in " + line);
         }
 
