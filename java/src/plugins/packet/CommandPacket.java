@@ -19,6 +19,8 @@ import java.nio.ByteOrder;
  * A packet is not thread-safe, and one array must not be in two calls at once.
  */
 public final class CommandPacket {
+    // The frame (a u32 status word, four spare bytes) is the packet's own; the
+    // block inside it is the controller-library contract's.
     /** The status word, written by the bridge after the library call. Value: {@value}. */
     public static final int STATUS_OFFSET = 0;
     /** The command block that the library receives. Value: {@value}. */
