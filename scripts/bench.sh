@@ -4,9 +4,13 @@
 # the JVM's standard output in /dev/null:
 #   - the C++ micro-benchmarks (Google Benchmark),
 #   - the command round trip at 1, 2, 4 and 8 Java threads, trace file on the
-#     normal disk and on tmpfs,
+#     normal disk and on tmpfs, with the libraries in the JVM and in
+#     quorvanejni-host, and the channel floor (qv_channel_floor) beside it,
 #   - the event round trip (isolated events after several gaps, one at a time
 #     from fresh simulator threads, bursts, back to back),
+#   - the event round trip with the libraries in the JVM and in
+#     quorvanejni-host (isolated, back to back), timed by the bench's own
+#     controller library, and the channel floor beside it,
 #   - heap allocations (LD_PRELOAD counter) and system calls (strace -c -f),
 # and writes bench/results/latest.md, commands.dat and commands.png.
 #
@@ -43,7 +47,9 @@ fi
 java=/usr/lib/jvm/java-17-openjdk-i386/bin/java
 bench_bin=$build_dir/bench
 for needed in "$bench_bin/qv_bench.jar" "$bench_bin/libqvbenchfloor.so" "$bench_bin/libqvbenchalloc.so" \
-              "$build_dir/bridge/libquorvanejni.so" "$build_dir/sim/libquorvaneir.so" "$java"; do
+              "$bench_bin/qv_channel_floor" "$bench_bin/timed-library/libquorvaneir.so" \
+              "$build_dir/bridge/libquorvanejni.so" "$build_dir/bridge/quorvanejni-host" "$build_dir/sim/libquorvaneir.so" \
+              "$java"; do
   [ -e "$needed" ] || { echo "bench: $needed is missing" >&2; exit 1; }
 done
 
@@ -70,7 +76,8 @@ else
   echo "bench: not root: using this user's own lock folder; run no bridge beside the benchmarks" >&2
 fi
 export LD_LIBRARY_PATH=$build_dir/sim
-unset QUORVANE_SIM_SCENARIO QUORVANE_SIM_LOG
+# The suites choose the isolation mode themselves, through the system property.
+unset QUORVANE_SIM_SCENARIO QUORVANE_SIM_LOG QUORVANEJNI_ISOLATION
 
 fs_type() { stat -f -c %T "$1"; }
 [ "$(fs_type "$tmpfs_dir")" = tmpfs ] || echo "bench: warning: $tmpfs_dir is not on tmpfs" >&2
@@ -84,12 +91,14 @@ bench_main() { "${isolate[@]}" "$java" "${jvm_flags[@]}" bench.BenchMain "$@"; }
 if [ "$quick" -eq 1 ]; then
   command_opts=(--rounds 2 --trial-ms 20)
   event_opts=(--rounds 3 --isolated-gaps-us 200,2000 --isolated-events 5 --sim-events 10 --bursts 1 --stream-events 100)
+  host_event_opts=(--rounds 3 --isolated-gaps-us 200,2000 --isolated-events 5 --stream-events 100)
   alloc_opts=(--commands 2000 --events 200)
   syscall_opts=(--commands 300 --events 100)
   gbench_opts=(--benchmark_min_time=0.02 --benchmark_repetitions=1)
 else
   command_opts=(--rounds 41 --trial-ms 25)
   event_opts=(--rounds 60 --isolated-gaps-us 200,2000,10000 --isolated-events 25 --sim-events 25 --bursts 3 --stream-events 200)
+  host_event_opts=(--rounds 60 --isolated-gaps-us 200,2000,10000 --isolated-events 25 --stream-events 200)
   alloc_opts=(--commands 20000 --events 2000)
   syscall_opts=(--commands 3000 --events 1000)
   gbench_opts=(--benchmark_min_time=0.2 --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true)
@@ -109,12 +118,20 @@ else
   echo "bench: qv_bench_native was not built (Google Benchmark missing); skipped" >&2
 fi
 
-echo "== command round trip (disk: $disk_dir, tmpfs: $tmpfs_dir)"
+echo "== command round trip, libraries in the JVM and in quorvanejni-host (disk: $disk_dir, tmpfs: $tmpfs_dir)"
 (cd "$work/cwd" && bench_main --suite commands --out "$work/commands.keys" \
-    --dir "disk=$disk_dir" --dir "tmpfs=$tmpfs_dir" "${command_opts[@]}" >/dev/null)
+    --dir "disk=$disk_dir" --dir "tmpfs=$tmpfs_dir" --modes none,process --channel-floor "$bench_bin/qv_channel_floor" \
+    "${command_opts[@]}" >/dev/null)
 
 echo "== event round trip (trace file on disk)"
 (cd "$disk_dir" && bench_main --suite events --out "$work/events.keys" "${event_opts[@]}" >/dev/null)
+rm -f "$disk_dir/quorvanejnidebug.txt"
+
+echo "== event round trip, libraries in the JVM and in quorvanejni-host (trace file on disk)"
+# The bench's timed library is the first generation here, in either process.
+(cd "$disk_dir" && LD_LIBRARY_PATH=$bench_bin/timed-library:$build_dir/sim \
+    bench_main --suite host-events --out "$work/host_events.keys" --channel-floor "$bench_bin/qv_channel_floor" \
+    "${host_event_opts[@]}" >/dev/null)
 rm -f "$disk_dir/quorvanejnidebug.txt"
 
 echo "== heap allocations"

@@ -1,24 +1,18 @@
 #include "event_timing.h"
 
 #include <atomic>
-#include <ctime>
 #include <vector>
 
 #include "alloc_probe.h"
 #include "common/little_endian.h"
 #include "controller/lib_command.h"
+#include "monotonic_clock.h"
 
 namespace {
 
 std::atomic<AenCallbackFn> eventTarget{nullptr};
 std::vector<EventSample> samples;  // sized by ResetEventSamples, never grown by events
 std::atomic<uint32_t> sampleCount{0};
-
-int64_t NowNs() {
-  timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 }  // namespace
 
@@ -39,9 +33,9 @@ const EventSample* EventSamples() { return samples.data(); }
 extern "C" int TimedAenCallback(void* record) {
   const AenCallbackFn target = eventTarget.load();
   const uint32_t allocationsBefore = TotalAllocationsNow();
-  const int64_t entryNs = NowNs();
+  const int64_t entryNs = MonotonicNowNs();
   const int result = target(record);
-  const int64_t returnNs = NowNs();
+  const int64_t returnNs = MonotonicNowNs();
   const uint32_t allocations = TotalAllocationsNow() - allocationsBefore;
   const uint32_t index = sampleCount.fetch_add(1);
   if (index < samples.size()) samples[index] = EventSample{entryNs, returnNs, result, allocations};

@@ -5,6 +5,7 @@
 #include "common/little_endian.h"
 #include "controller/lib_command.h"
 #include "floor_append.h"
+#include "floor_print.h"
 
 namespace {
 
@@ -30,13 +31,13 @@ void PrepareFloorTraceTexts(FloorTraceTexts* texts, uint8_t cmdType, uint8_t cmd
 
 void RunFloorCommand(uint8_t* packet, ProcessLibCommandFn entry, const FloorTraceTexts& texts) {
   uint8_t* block = packet + kBlock;
-  std::printf("\nBefore calling ProcessLibCommand..cmd = %d\ncmdType = %d\n", CommandCode(block), CommandType(block));
+  FloorPrint("\nBefore calling ProcessLibCommand..cmd = %d\ncmdType = %d\n", CommandCode(block), CommandType(block));
   StoreU32(block + lib_command::kPData, AddressWord(packet + kDataArea));
   FloorAppend(kTraceFile, texts.text[0], texts.length[0]);
   FloorAppend(kTraceFile, texts.text[1], texts.length[1]);
   FloorAppend(kTraceFile, texts.text[2], texts.length[2]);
   StoreU32(packet, static_cast<uint32_t>(entry(block)));
   FloorAppend(kTraceFile, texts.text[3], texts.length[3]);
-  std::printf("\nAfter calling ProcessLibCommand..cmd = %d\ncmdType = %d\nreturn value = %d\n", CommandCode(block),
+  FloorPrint("\nAfter calling ProcessLibCommand..cmd = %d\ncmdType = %d\nreturn value = %d\n", CommandCode(block),
               CommandType(block), LoadS32(packet));
 }

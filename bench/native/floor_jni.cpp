@@ -4,10 +4,8 @@
 #include <jni.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "event_timing.h"
 #include "floor_command.h"
 #include "floor_handover.h"
+#include "monotonic_clock.h"
 #include "sim_entry.h"
 
 namespace {
@@ -147,11 +146,8 @@ JNIEXPORT void JNICALL Java_bench_Floor_reportBackToBack(JNIEnv*, jclass, jint c
 JNIEXPORT void JNICALL Java_bench_Floor_reportIsolated(JNIEnv*, jclass, jint count, jint gapMicros) {
   // Each event after a quiet gap, so the loop has long gone to sleep: the case
   // of a controller that reports seldom.
-  const timespec gap{gapMicros / 1000000, static_cast<long>(gapMicros % 1000000) * 1000};
   for (jint i = 0; i < count; ++i) {
-    timespec left = gap;
-    while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
-    }
+    SleepMicros(static_cast<uint32_t>(gapMicros));
     TimedAenCallback(eventRecord);
   }
 }

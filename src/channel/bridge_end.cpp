@@ -8,9 +8,10 @@
 //
 // Threads and their states:
 //   pump     one per link: copies what the host prints (its standard output
-//            is a pipe to us) into the JVM's console, so the host's lines
-//            take the JVM's way to standard output; at the JVM's exit the
-//            rest is copied before standard output is flushed.
+//            is a pipe to us) and no call has copied into the JVM's console,
+//            so the host's lines take the JVM's way to standard output; at
+//            the JVM's exit the rest is copied before standard output is
+//            flushed.
 //   monitor  one per link, started with it; it starts the host (the thread
 //            that starts a child must live as long as the child, see
 //            platform/host_process.h), reads the host's control messages,
@@ -44,6 +45,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -75,6 +77,9 @@ constexpr uint32_t kKeptLaneMax = 1024 * 1024;
 // After the channel ends, how long a dying host has to be reaped before it
 // is killed.
 constexpr uint32_t kReapBoundMs = 1000;
+// How long the pump lets the host's output gather after a wake-up before it
+// copies it (see PumpHostConsole).
+constexpr auto kPumpGather = std::chrono::milliseconds(1);
 
 // What the last request was, for the trace line of a death: a kind, and for
 // a packet its cmdType and cmd.
@@ -225,8 +230,17 @@ bool CopyHostConsole(HostLink& link) {
   }
 }
 
+// Every call copies what the host printed for it before it returns, so the
+// pump carries only what no call waits for (events released with no loop to
+// take them, a library's own prints). It lets that gather before it copies:
+// a pump waiting on the pipe all the time is woken by every print of a busy
+// host, and each wake-up costs the printing call its time (a command's two
+// prints took a third of its round trip) and takes the console's guard from
+// the callers.
 void PumpHostConsole(std::shared_ptr<HostLink> link) {
-  while (platform::AwaitConsoleBytes(link->consoleRead) && CopyHostConsole(*link)) {
+  while (platform::AwaitConsoleBytes(link->consoleRead)) {
+    std::this_thread::sleep_for(kPumpGather);
+    if (!CopyHostConsole(*link)) return;
   }
 }
 
@@ -436,10 +450,13 @@ Lane* TakeLane(HostLink& link, size_t payload, LaneUse use) {
   std::lock_guard<std::mutex> lock(link.guard);
   if (link.gone.load() || link.ending.load()) return nullptr;
   if (use == LaneUse::kCall) ++link.callsInFlight;
-  for (auto it = link.freeLanes.begin(); it != link.freeLanes.end(); ++it) {
+  // The lane given back last first: its host worker is the one most likely
+  // still spinning for a request, where an older lane's has gone to sleep
+  // and costs a wake-up (tens of microseconds on a virtual CPU).
+  for (auto it = link.freeLanes.rbegin(); it != link.freeLanes.rend(); ++it) {
     if ((*it)->capacity() >= payload) {
       Lane* lane = *it;
-      link.freeLanes.erase(it);
+      link.freeLanes.erase(std::next(it).base());
       return lane;
     }
   }

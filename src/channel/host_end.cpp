@@ -16,6 +16,7 @@
 #include "controller/init_shutdown.h"
 #include "controller/version_report.h"
 #include "diag/debug_trace.h"
+#include "diag/diag_settings.h"
 #include "events/aen_handover.h"
 #include "events/aen_record.h"
 #include "packet/command_packet.h"
@@ -30,6 +31,9 @@ namespace {
 void DeliverToBridge(void* context, const uint8_t* record) {
   Lane& lane = *static_cast<Lane*>(context);
   std::memcpy(lane.payload(), record, aen_record::kSize);
+  // The record lives in the lane now: after a stop request, a quorvaneExit
+  // may let its library thread go while Java still handles it.
+  EventRecordCopied();
   PostReply(lane, ReplyKind::kEvent, 0, aen_record::kSize);
   AwaitRequest(lane);  // kEventDone; the host dies with the bridge
 }
@@ -39,6 +43,7 @@ int32_t RunInit(Lane& lane, uint32_t length, uint32_t* replyLength) {
   SettingValues settings;
   char folder[kFolderWireMax];
   if (!ReadSettings(lane.payload(), length, &settings, folder)) return 0;
+  ApplyDiagSettings(settings);  // the trace and console settings, as in the JVM
   // The trace file lies in the JVM's current folder, as in the JVM: the host
   // follows it at each init (the JVM itself never changes it but through
   // native code).

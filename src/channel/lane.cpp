@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "common/little_endian.h"
 
@@ -13,6 +14,12 @@ namespace {
 // command's library call and trace lines take some tens of microseconds,
 // and a wake-up from sleep costs about as much again.
 constexpr auto kSpin = std::chrono::microseconds(60);
+// While it spins, a side yields its CPU every few rounds: where CPUs are
+// scarce, the partner it waits for (or the thread that partner waits for)
+// may be queued on this very CPU. On 2 CPUs a plain spin made commands from
+// 8 threads 5 to 7 times as slow as in the JVM, the yielding one 1.5 times;
+// with CPUs to spare a yield returns at once.
+constexpr unsigned kSpinsPerYield = 8;
 
 std::atomic<uint32_t>* Word(const Lane& lane, size_t offset) {
   static_assert(sizeof(std::atomic<uint32_t>) == 4 && alignof(std::atomic<uint32_t>) == 4,
@@ -38,7 +45,11 @@ uint32_t WaitForChange(const Lane& lane, size_t wordOffset, size_t sleepingOffse
     const uint32_t now = word->load(std::memory_order_acquire);
     if (now != seen) return now;
     if ((spins & 63) == 63 && std::chrono::steady_clock::now() - start > kSpin) break;
-    Pause();
+    if (spins % kSpinsPerYield == kSpinsPerYield - 1) {
+      std::this_thread::yield();
+    } else {
+      Pause();
+    }
   }
   std::atomic<uint32_t>* sleeping = Word(lane, sleepingOffset);
   for (;;) {

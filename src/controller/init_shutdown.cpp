@@ -94,6 +94,26 @@ int CreateSyncObject(platform::SyncHandle* handle, int isMutex, const char* name
   return 0;
 }
 
+namespace {
+
+void ReleaseSyncObjects(const SyncObjectHandles& created) {
+  platform::CloseSyncObject(created.waitSemaphore);
+  platform::CloseSyncObject(created.processedSemaphore);
+  platform::CloseSyncObject(created.eventMutex);
+}
+
+// The three named objects, in their order of creation; the first failure
+// ends it (CreateSyncObject has printed why), with none of them left open.
+bool ClaimSyncObjects(SyncObjectHandles& created) {
+  const bool claimed = CreateSyncObject(&created.waitSemaphore, 0, kWaitSemaphoreName) == 0 &&
+                       CreateSyncObject(&created.processedSemaphore, 0, kProcessedSemaphoreName) == 0 &&
+                       CreateSyncObject(&created.eventMutex, 1, kEventMutexName) == 0;
+  if (!claimed) ReleaseSyncObjects(created);
+  return claimed;
+}
+
+}  // namespace
+
 bool QuorvaneInit() {
   const std::unique_lock<std::mutex> lifecycle = EnterLifecycle("quorvaneInit");
   if (!lifecycle.owns_lock()) {
@@ -101,10 +121,18 @@ bool QuorvaneInit() {
                       "called inside pluginCallback while quorvaneInit or quorvaneExit runs on another thread");
     return false;
   }
+  // The names are claimed before any library is loaded or initialised, so a
+  // refused second instance leaves the libraries of the one that runs alone.
+  // When a later step gives up, the objects are closed again: a retry must
+  // not meet our own leftovers, and the outcome is the same as if they had
+  // never been created.
+  SyncObjectHandles created{};
+  if (!ClaimSyncObjects(created)) return false;
   char whyNoLibrary[kInitFailureSize];
   if (!LoadControllerLibraries(whyNoLibrary, sizeof whyNoLibrary)) {
     DebugTrace("Load library function returned false.\n");
     RecordInitFailure(InitFailureCode::kNoLibrary, whyNoLibrary);
+    ReleaseSyncObjects(created);
     return false;
   }
 
@@ -118,21 +146,7 @@ bool QuorvaneInit() {
   if (!foundAny) {
     RecordInitFailure(InitFailureCode::kNoController,
                       "both controller libraries were loaded and neither found a controller");
-    return false;
-  }
-
-  // The objects are created in a fixed order; when a later one fails, the
-  // ones this call created are closed again so a retry is not refused by
-  // our own leftovers.
-  SyncObjectHandles created{};
-  if (CreateSyncObject(&created.waitSemaphore, 0, kWaitSemaphoreName) == -1) return false;
-  if (CreateSyncObject(&created.processedSemaphore, 0, kProcessedSemaphoreName) == -1) {
-    platform::CloseSyncObject(created.waitSemaphore);
-    return false;
-  }
-  if (CreateSyncObject(&created.eventMutex, 1, kEventMutexName) == -1) {
-    platform::CloseSyncObject(created.waitSemaphore);
-    platform::CloseSyncObject(created.processedSemaphore);
+    ReleaseSyncObjects(created);
     return false;
   }
   AttachSyncObjects(created);
@@ -144,11 +158,11 @@ bool QuorvaneInit() {
 
 namespace {
 
-// The exit command to one generation's library, if it is loaded; 1 when it
-// is not.
+// The exit command to one generation's library through its saved entry
+// point, its gate already closed; 1 when the slot holds no loaded library.
 int32_t ExitLibrary(Generation generation, LibCommandBlock& command) {
-  const LibraryCall call(librarySlots[generation]);
-  return call.entry() != nullptr ? call.entry()(command.bytes) : 1;
+  const ProcessLibCommandFn entry = ClosedLibraryEntry(generation);
+  return entry != nullptr ? entry(command.bytes) : 1;
 }
 
 }  // namespace
@@ -160,6 +174,9 @@ bool QuorvaneExit() {
   // A library's exit command ends its event threads, so none of them may be
   // left waiting for a delivery that cannot come.
   BeginExitRelease();
+  // No command reaches a library during or after its exit command: the gates
+  // close and every call inside has left before the first exit command.
+  CloseControllerLibraries();
   // One block for both libraries: the second gets it as the first left it.
   LibCommandBlock command;
   BuildBridgeCommand(command, lib_command::kCmdExit, nullptr, 0);

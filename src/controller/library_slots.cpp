@@ -29,17 +29,15 @@ ProcessLibCommandFn LookUpEntry(platform::ModuleHandle module, const char* name)
 uint32_t CallsInside(uint32_t gate) { return gate & ControllerLibrarySlot::kGateCallsMask; }
 
 // Closes the gate and waits until every call that entered before has left.
-// Returns true when the slot was open.
-bool CloseAndDrain(ControllerLibrarySlot& slot) {
-  const uint32_t before = slot.gate.fetch_or(ControllerLibrarySlot::kGateClosed | ControllerLibrarySlot::kGateDraining,
-                                             std::memory_order_acq_rel);
+void CloseAndDrain(ControllerLibrarySlot& slot) {
+  slot.gate.fetch_or(ControllerLibrarySlot::kGateClosed | ControllerLibrarySlot::kGateDraining,
+                     std::memory_order_acq_rel);
   {
     std::unique_lock<std::mutex> lock(drainGuard);
     drained.wait(lock, [&] { return CallsInside(slot.gate.load(std::memory_order_acquire)) == 0; });
   }
   QV_HAPPENS_AFTER(&slot.gate);
   slot.gate.fetch_and(~ControllerLibrarySlot::kGateDraining, std::memory_order_relaxed);
-  return (before & ControllerLibrarySlot::kGateClosed) == 0;
 }
 
 void Open(ControllerLibrarySlot& slot) {
@@ -79,6 +77,7 @@ void FillLibrarySlot(ControllerLibrarySlot& slot, platform::ModuleHandle module,
   if (unchanged) return;
   CloseAndDrain(slot);
   slot.module = module;
+  slot.loaded = entry != nullptr;
   slot.entry.store(entry, std::memory_order_relaxed);
   if (entry != nullptr) Open(slot);
 }
@@ -178,15 +177,24 @@ int32_t RouteProcessLibCommand(uint8_t* block) {
   return call.entry()(block);
 }
 
+void CloseControllerLibraries() {
+  for (ControllerLibrarySlot& slot : librarySlots) CloseAndDrain(slot);
+}
+
+ProcessLibCommandFn ClosedLibraryEntry(Generation generation) {
+  const ControllerLibrarySlot& slot = librarySlots[generation];
+  return slot.loaded ? slot.entry.load(std::memory_order_relaxed) : nullptr;
+}
+
 void FreeControllerLibraries() {
-  // Only loaded slots are released; a library that loaded without its entry
-  // point stays loaded until the process ends.
-  bool wasLoaded[kGenerationCount];
-  for (size_t g = 0; g < kGenerationCount; ++g) wasLoaded[g] = CloseAndDrain(librarySlots[g]);
+  CloseControllerLibraries();
   // A library thread returning from AENHandler goes back into its library's
-  // code: none may be inside when the library goes.
+  // code: none is left inside when the reference goes.
   WaitUntilNoEventHandlerInside();
-  for (size_t g = 0; g < kGenerationCount; ++g) {
-    if (wasLoaded[g]) platform::FreeDynamicLibrary(librarySlots[g].module);
+  // Only loaded slots are released; a library that loaded without its entry
+  // point keeps its reference until the process ends.
+  for (ControllerLibrarySlot& slot : librarySlots) {
+    if (slot.loaded) platform::FreeDynamicLibrary(slot.module);
+    slot.loaded = false;
   }
 }

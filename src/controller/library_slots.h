@@ -1,23 +1,32 @@
 // The two controller library slots and the router that picks one of them by
 // the top byte of a command's controller id.
 //
-// A library is never unloaded, nor its slot refilled, while a thread is
-// inside one of its calls. Every call (router, version report, init and exit
-// commands) goes through a LibraryCall, which counts itself in the slot's
-// gate for the length of the call. The unloader closes the gate first and
-// then waits for the count to drain; a call that meets a closed gate behaves
-// as for a slot that is not loaded and never waits, so a command sent from
-// inside pluginCallback cannot deadlock against a quorvaneExit that waits for
-// the loop. (A reader-writer lock would: its waiting writer holds up new
-// readers.)
+// A library gets no command once its exit has begun, and its slot is never
+// refilled while a thread is inside one of its calls. Every call (router,
+// version report, init command) goes through a LibraryCall, which counts
+// itself in the slot's gate for the length of the call. quorvaneExit closes
+// the gate and waits for the count to drain before it sends the exit command
+// itself through the saved entry point, so nothing reaches a library during
+// or after its exit (a command there could start threads the exit no longer
+// ends). A call that meets a closed gate behaves as for a slot that is not
+// loaded and never waits, so a command sent from inside pluginCallback cannot
+// deadlock against a quorvaneExit that waits for the loop. (A reader-writer
+// lock would: its waiting writer holds up new readers.)
+//
+// Libraries are loaded so that they stay mapped for the life of the process
+// (platform/dynamic_library.h): a library thread that outlives the exit
+// command never runs into unmapped code.
 //
 // Ownership:
-//   module   written only by the loader and the unloader, which quorvaneInit
-//            and quorvaneExit serialise; read by them alone.
+//   module, loaded  written only by the loader and the unloader, which
+//            quorvaneInit and quorvaneExit serialise; read by them alone.
+//            `loaded` is the slot's reference to release: set when the last
+//            load found the entry point, cleared by the unloader.
 //   entry    atomic; stored by the loader before it opens the gate (release),
-//            read by a call after it has entered an open gate (acquire).
-//   gate     atomic; bit 31 closed (not loaded, or being unloaded), bit 30 an
-//            unloader waits for the drain, bits 0..29 calls inside.
+//            read by a call after it has entered an open gate (acquire), and
+//            by quorvaneExit for the exit command once the gate is closed.
+//   gate     atomic; bit 31 closed (not loaded, exiting or unloaded), bit 30
+//            a closer waits for the drain, bits 0..29 calls inside.
 #pragma once
 
 #include <atomic>
@@ -29,6 +38,7 @@
 
 struct ControllerLibrarySlot {
   platform::ModuleHandle module = nullptr;
+  bool loaded = false;
   std::atomic<ProcessLibCommandFn> entry{nullptr};
   std::atomic<uint32_t> gate{kGateClosed};
 
@@ -66,7 +76,7 @@ class LibraryCall {
   ProcessLibCommandFn entry_;
 };
 
-// True when the slot holds a loaded library (a snapshot).
+// True when the slot's gate is open for calls (a snapshot).
 bool IsSlotLoaded(const ControllerLibrarySlot& slot);
 
 // Loads both library files and looks up their entry points; true when at
@@ -77,9 +87,14 @@ bool LoadControllerLibraries(char* whyNone = nullptr, size_t whyNoneSize = 0);
 // Hands one command block to the library chosen by its controller id; the
 // library's status, or 0 when that slot is not loaded.
 int32_t RouteProcessLibCommand(uint8_t* block);
-// Closes both slots, waits until no call is inside either library and no
-// library thread is inside the event callback, then releases each library
-// that was loaded.
+// Closes both gates and waits until no call is inside either library: from
+// now on every command gets status 0 at once. The libraries stay loaded.
+void CloseControllerLibraries();
+// The entry point of a loaded library whose gate is closed, for its exit
+// command; null when the slot holds no loaded library.
+ProcessLibCommandFn ClosedLibraryEntry(Generation generation);
+// Closes both slots (as above), waits until no library thread is inside the
+// event callback, then releases each library that was loaded.
 void FreeControllerLibraries();
 
 // Fills a slot as the loader does (null entry: not loaded). Waits for calls

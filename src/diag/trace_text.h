@@ -31,15 +31,11 @@ class BoundedText {
     return Unsigned(0u - static_cast<uint32_t>(value));
   }
   // "%u" of an unsigned 32-bit value.
-  BoundedText& Unsigned(uint32_t value) {
-    char digits[10];
-    size_t count = 0;
-    do {
-      digits[sizeof digits - ++count] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    return Put(digits + sizeof digits - count, count);
-  }
+  BoundedText& Unsigned(uint32_t value) { return Digits(value, 1); }
+  // "%llu" of an unsigned 64-bit value (a count that may outgrow 32 bits).
+  BoundedText& Unsigned64(uint64_t value) { return Digits(value, 1); }
+  // "%0*u": at least `width` digits, zeros in front.
+  BoundedText& ZeroPadded(uint32_t value, size_t width) { return Digits(value, width); }
   // "%x": lower-case hexadecimal without prefix.
   BoundedText& Hex(uint32_t value) {
     char digits[8];
@@ -60,6 +56,19 @@ class BoundedText {
   bool empty() const { return length_ == 0; }
 
  private:
+  // The decimal digits of `value`, at least `minDigits` of them. A template,
+  // so a 32-bit value is not divided as a 64-bit one (a library call on x86).
+  template <typename Value>
+  BoundedText& Digits(Value value, size_t minDigits) {
+    char digits[20];
+    size_t count = 0;
+    do {
+      digits[sizeof digits - ++count] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0 || (count < minDigits && count < sizeof digits));
+    return Put(digits + sizeof digits - count, count);
+  }
+
   BoundedText& Put(const char* bytes, size_t count) {
     const size_t room = N - 1 - length_;
     if (count > room) count = room;

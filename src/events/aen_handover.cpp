@@ -16,18 +16,24 @@
 //               queued on the event mutex leave without waiting. Once no
 //               library thread is inside (`handlersInside` is 0) the loop
 //               closes the three objects in order and returns: NoObjects.
-// Beside the phase, `exitReleasing`: quorvaneExit runs while no loop can
-// deliver (Queueing, or quorvaneExit called inside pluginCallback). Nothing
-// is published then; the event already published is released (undelivered in
-// Queueing; counted as handled when it is the one pluginCallback is handling),
-// and queued and newly reported events leave at once, each with a trace line.
-// So the libraries' exit commands can end their event threads.
+// Beside the phase, `exitReleasing`: quorvaneExit runs while no loop can be
+// relied on to deliver (Queueing; quorvaneExit called inside pluginCallback;
+// or a stop was requested, and the loop may be held up in pluginCallback by
+// a listener that does not return, or that waits for this very exit).
+// Nothing is published then; the event already published is released
+// (undelivered while no delivery has begun; counted as handled when
+// pluginCallback is handling it), and queued and newly reported events leave
+// at once, each with a trace line. So the libraries' exit commands can end
+// their event threads. After a stop request it lasts until the loop closes
+// the objects.
+// A delivery on another thread is released only once its record is copied
+// (`deliveryStage`): the library's record is gone when its thread goes on.
 // Transitions:
 //   AttachSyncObjects   NoObjects -> Queueing (clears the stop request).
 //   RunCallbackLoop     Queueing -> Running -> Ending -> NoObjects; started
 //                       in any other phase it traces why and returns.
 //   EndExitRelease      Queueing -> NoObjects (closes the objects), and ends
-//                       exitReleasing in every phase.
+//                       exitReleasing unless a stopping loop still runs.
 //
 // Shared variables:
 //   phase, handles, pendingEvent, deliveryHandledByExit, exitReleasing
@@ -41,6 +47,14 @@
 //     event mutex). Raised only while events are taken, so it drains once
 //     they are not. The objects are closed, and the libraries unloaded, only
 //     at 0: no library thread is then left waiting in AENHandler.
+//   deliveryStage   atomic; Idle outside a delivery, Copying while the loop
+//     copies the record, Calling once it has (EventRecordCopied), or
+//     ReleaseAsked when quorvaneExit met Copying. Set to Copying and Idle by
+//     the loop under the guard; the moves out of Copying are one exchange
+//     each, so exactly one side releases the library thread: the loop when
+//     it finds ReleaseAsked, quorvaneExit when it finds Calling.
+//   deliveringProcessedSemaphore   the loop's thread alone: the processed
+//     semaphore of the delivery in progress, for EventRecordCopied.
 //   stopRequested   atomic; set by RequestCallbackLoopStop, cleared only by
 //     AttachSyncObjects.
 //   loopStandIn   atomic; the tag of a host worker that runs a request sent
@@ -75,6 +89,8 @@ struct Publication {
 
 enum class Outcome { Delivered, Left, ReleasedAtExit };
 
+enum class DeliveryStage : uint8_t { Idle, Copying, Calling, ReleaseAsked };
+
 // Never destroyed: library threads may still report while the process exits.
 std::mutex& handoverGuard = *new std::mutex;
 std::condition_variable& handlersLeft = *new std::condition_variable;  // handlersInside dropped to 0
@@ -84,6 +100,8 @@ Publication* pendingEvent = nullptr;
 bool deliveryHandledByExit = false;
 bool exitReleasing = false;
 int handlersInside = 0;
+std::atomic<DeliveryStage> deliveryStage{DeliveryStage::Idle};
+platform::SyncHandle deliveringProcessedSemaphore = nullptr;
 std::atomic<bool> stopRequested{false};
 std::atomic<uintptr_t> loopThread{0};
 std::atomic<uintptr_t> loopStandIn{0};
@@ -111,6 +129,19 @@ void CloseObjects() {
   platform::CloseSyncObject(handles.eventMutex);
   handles = SyncObjectHandles{};
   phase = Phase::NoObjects;
+  exitReleasing = false;
+}
+
+// The event in delivery counts as handled: its library thread goes on, and
+// the loop, when its delivery returns, releases nothing more. Called with the
+// guard held, once the record is no longer read; drops the guard to release.
+void ReleaseDeliveryAsHandled(std::unique_lock<std::mutex>& lock) {
+  if (pendingEvent == nullptr) return;
+  pendingEvent = nullptr;
+  deliveryHandledByExit = true;
+  const platform::SyncHandle processedSemaphore = handles.processedSemaphore;
+  lock.unlock();
+  platform::ReleaseSemaphoreByOne(processedSemaphore);
 }
 
 // Steps 3 to 7 of the handler: take the event mutex, publish, wait until the
@@ -156,12 +187,16 @@ void DeliverPending(std::unique_lock<std::mutex>& lock, DeliverEventFn deliver, 
   Publication* publication = pendingEvent;
   if (publication == nullptr) return;  // a wake that carried no event
   deliveryHandledByExit = false;
+  deliveryStage.store(DeliveryStage::Copying, std::memory_order_relaxed);  // the guard orders it
+  deliveringProcessedSemaphore = handles.processedSemaphore;
   lock.unlock();
-  // The record is read before pluginCallback runs: once quorvaneExit inside
-  // it has let the library thread go, neither the record nor the
-  // publication exists any more.
+  // The record is read before pluginCallback runs: once quorvaneExit has let
+  // the library thread go, neither the record nor the publication exists any
+  // more.
   if (deliver != nullptr) deliver(context, publication->record);
   lock.lock();
+  deliveryStage.store(DeliveryStage::Idle, std::memory_order_relaxed);
+  deliveringProcessedSemaphore = nullptr;
   if (deliveryHandledByExit) {
     deliveryHandledByExit = false;
     return;
@@ -200,6 +235,26 @@ void AttachSyncObjects(const SyncObjectHandles& created) {
   // next loop return at once while library threads wait for it.
   stopRequested.store(false);
   phase = Phase::Queueing;
+}
+
+void EventRecordCopied() {
+  const DeliveryStage stage = deliveryStage.load(std::memory_order_relaxed);
+  if (stage != DeliveryStage::Copying && stage != DeliveryStage::ReleaseAsked) return;  // not in a delivery
+  // The library thread waits for the processed semaphore through the whole
+  // Java call: its spin must end soon after the call begins, or it burns a
+  // CPU through every call of a slow listener. Its spin before the call,
+  // while the loop woke and copied, saved it a wake-up of its own. (In a
+  // delivery, on the loop's thread, which alone closes the objects: the
+  // handle is valid; marked before the stage moves, so no exit has let the
+  // thread go yet.)
+  platform::NoteReleaseMayBeLate(deliveringProcessedSemaphore);
+  DeliveryStage copying = DeliveryStage::Copying;
+  // Release: the copy is done before an exit that sees Calling lets the thread go.
+  if (deliveryStage.compare_exchange_strong(copying, DeliveryStage::Calling, std::memory_order_acq_rel)) return;
+  // quorvaneExit asked while the record was being copied.
+  std::unique_lock<std::mutex> lock(handoverGuard);
+  deliveryStage.store(DeliveryStage::Calling);
+  ReleaseDeliveryAsHandled(lock);
 }
 
 extern "C" int AENHandler(void* record) {
@@ -277,16 +332,25 @@ void BeginExitRelease() {
   std::unique_lock<std::mutex> lock(handoverGuard);
   const bool onLoopThread = OnCallbackLoopThread();
   const bool loopElsewhere = (phase == Phase::Running || phase == Phase::Ending) && !onLoopThread;
-  if (phase == Phase::NoObjects || loopElsewhere) return;  // nothing waits, or a loop delivers
+  if (phase == Phase::NoObjects) return;  // nothing waits
+  if (loopElsewhere && !stopRequested.load()) return;  // a loop delivers
   exitReleasing = true;
   Publication* publication = pendingEvent;
   if (publication == nullptr) return;
-  pendingEvent = nullptr;
   if (onLoopThread) {
-    deliveryHandledByExit = true;  // pluginCallback is handling it right now
-  } else {
-    publication->releasedAtExit.store(true);
+    ReleaseDeliveryAsHandled(lock);  // pluginCallback is handling it right now
+    return;
   }
+  if (loopElsewhere && deliveryStage.load() != DeliveryStage::Idle) {
+    DeliveryStage stage = DeliveryStage::Copying;
+    // Still copying: the loop lets the thread go once it has the record.
+    if (deliveryStage.compare_exchange_strong(stage, DeliveryStage::ReleaseAsked)) return;
+    if (stage == DeliveryStage::Calling) ReleaseDeliveryAsHandled(lock);
+    return;  // (ReleaseAsked: an earlier exit asked already)
+  }
+  // Published, and no delivery has begun.
+  pendingEvent = nullptr;
+  publication->releasedAtExit.store(true);
   const platform::SyncHandle processedSemaphore = handles.processedSemaphore;
   lock.unlock();
   platform::ReleaseSemaphoreByOne(processedSemaphore);
@@ -304,5 +368,7 @@ void EndExitRelease() {
     WaitForNoHandlers(lock);
     CloseObjects();
   }
-  exitReleasing = false;
+  // A loop asked to stop may still be held up in pluginCallback: what is
+  // reported until it closes the objects is released as well.
+  if (phase == Phase::NoObjects || !stopRequested.load()) exitReleasing = false;
 }

@@ -24,8 +24,15 @@ void AttachSyncObjects(const SyncObjectHandles& created);
 extern "C" int AENHandler(void* record);
 
 // Delivers one record to Java on the loop's thread. The record is valid only
-// during the call.
+// until the delivery calls EventRecordCopied (or returns): once that is
+// called, a quorvaneExit on another thread after a stop request may let the
+// record's library thread go while the Java call still runs.
 using DeliverEventFn = void (*)(void* context, const uint8_t* record);
+
+// Called by a delivery, on the loop's thread, once it has copied the record
+// and reads it no more (before the Java call). Does nothing outside a
+// delivery.
+void EventRecordCopied();
 
 // Runs the callback loop on the calling thread until a stop request. With a
 // null `deliver`, each event's library thread is released undelivered. A loop
@@ -52,11 +59,14 @@ class CallbackLoopStandIn {
 // True while a loop runs and takes events (a snapshot, for tests).
 bool IsCallbackLoopRunning();
 
-// quorvaneExit's side. Before the exit commands: when no loop can deliver
-// (none runs, or quorvaneExit was called inside pluginCallback), every
-// waiting event is released undelivered, and so is every event reported
-// until EndExitRelease. The event being delivered on the calling loop thread
-// counts as handled and its library thread goes on.
+// quorvaneExit's side. Before the exit commands: when no loop can be relied
+// on to deliver (none runs, quorvaneExit was called inside pluginCallback, or
+// a stop has been requested, so the loop may be held up in pluginCallback),
+// every waiting event is released undelivered, and so is every event
+// reported until EndExitRelease (or, after a stop request, until the loop
+// ends). The event in delivery counts as handled and its library thread goes
+// on: at once inside pluginCallback, or as soon as the loop has copied its
+// record.
 void BeginExitRelease();
 // Waits until no library thread is inside AENHandler.
 void WaitUntilNoEventHandlerInside();

@@ -44,6 +44,9 @@ void DeliverToJava(void* context, const uint8_t* record) {
     std::memcpy(elements.bytes(), record, count);
     elements.Commit();
   }
+  // The record is not read again: after a stop request, a quorvaneExit may
+  // now let its library thread go while pluginCallback runs.
+  EventRecordCopied();
   env->CallIntMethod(target.object, target.pluginCallback, target.array);
   if (ClearPendingException(env)) DebugTrace("pluginCallback threw an exception; it was cleared.\n");
 }

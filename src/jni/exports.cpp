@@ -5,6 +5,7 @@
 #include "backend/backend.h"
 #include "controller/version_report.h"
 #include "diag/debug_trace.h"
+#include "diag/diag_settings.h"
 #include "jni/byte_array_elements.h"
 #include "jni/callback_thread.h"
 #include "jni/java_text.h"
@@ -16,6 +17,7 @@ JNIEXPORT jboolean JNICALL Java_plugins_QuorvanePlugin_quorvaneInit(JNIEnv* env,
   // Settings are read here, once per initialisation, on the calling thread.
   SettingValues settings;
   ReadBridgeSettings(env, settings);
+  ApplyDiagSettings(settings);
   return BackendForInit(settings).init(settings) ? JNI_TRUE : JNI_FALSE;
 }
 

@@ -51,6 +51,11 @@ SyncCreateResult CreateNamedMutex(const char* name);
 // a crowd of spinners would take the CPUs from the holder and the callback
 // loop, whose hand-over sets the pace. The Windows layer blocks at once.
 void WaitForSyncObject(SyncHandle handle);
+// Tells a semaphore's waiters that its next release may be late (the
+// releaser begins work of unknown length): a wait that spins goes on for a
+// short grace from now (platform/wait_policy.h), then blocks. The Windows
+// layer never spins and ignores it.
+void NoteReleaseMayBeLate(SyncHandle handle);
 // Takes the object when it is free (a semaphore's count above 0, a mutex no
 // thread holds) and says so; never blocks. False for a null handle.
 bool TryWaitForSyncObject(SyncHandle handle);

@@ -48,6 +48,14 @@ void NoteRelease(WaitHints& hints, uint32_t nowTick, int32_t cpu) {
   Put(hints.release.releasedAt, nowTick);
 }
 
+void NoteReleaseMayBeLate(WaitHints& hints, uint32_t nowTick) { Put(hints.late.lateFrom, nowTick); }
+
+bool SpinIsCutShort(const WaitHints& hints, uint32_t startTick, uint32_t nowTick) {
+  const uint32_t lateFrom = hints.late.lateFrom.load(kRelaxed);
+  const bool current = static_cast<int32_t>(lateFrom - startTick) >= 0;
+  return current && static_cast<int32_t>(nowTick - lateFrom) >= static_cast<int32_t>(kSpinGraceTicks);
+}
+
 void NoteSpinSucceeded(WaitHints& hints, uint32_t waited) {
   Average(hints.wait.releaseDelay, waited);
   if (hints.wait.nextSkip.load(kRelaxed) != 1) Put(hints.wait.nextSkip, 1u);

@@ -13,6 +13,9 @@
 //     had been waiting for the spinner's CPU) makes the next waits block at
 //     once: one wait after the first such spin, twice as many after each
 //     further one (at most kMaxSkippedWaits), until a spin succeeds again.
+// A releaser that begins work of unknown length (the callback loop calling
+// Java) can also cut the current spin short: it then ends kSpinGraceTicks
+// after that moment, however long the budget would still have run.
 // Mutexes do not spin at all (platform/sync_objects.h says why).
 // These are hints only: every field is a relaxed atomic that any thread may
 // overwrite, and a stale or mixed value costs one needless spin or one
@@ -35,15 +38,26 @@ constexpr uint32_t kSpinBudgetTicks = 96;
 // release comes from the same CPU within this time after the spin ended.
 constexpr uint32_t kHeldUpWindowTicks = 32;
 constexpr uint32_t kMaxSkippedWaits = 1024;
+// How long a spin goes on after its releaser said the release may be late
+// (about 10 µs): far below what work of unknown length (a listener's Java
+// call) takes, so a waiter does not burn a CPU through it, yet enough for a
+// short call. The spin before that moment keeps the budget.
+constexpr uint32_t kSpinGraceTicks = 10;
 
 // Two cache lines, one for each side of a rendezvous: back to back, the
 // releaser writes only its line and the waiter only its own, so the hints
 // move no cache line between the two CPUs (the semaphore's own line does).
+// A third holds the releaser's word that a release may be late, which a
+// spinning waiter reads: on the release line its reads would hold up every
+// release.
 struct WaitHints {
   struct alignas(64) ReleaseSide {
     std::atomic<uint32_t> releasedAt{0};    // tick of the last release
     std::atomic<int32_t> releaseCpu{-1};    // CPU of the last release
   } release;
+  struct alignas(64) LateSide {
+    std::atomic<uint32_t> lateFrom{0};      // tick the releaser last said a release may be late
+  } late;
   struct alignas(64) WaitSide {
     std::atomic<uint32_t> releaseDelay{0};  // recent times from a wait's start to its release
     std::atomic<uint32_t> skippedWaits{0};  // waits left that block at once
@@ -59,6 +73,15 @@ bool DecideToSpin(WaitHints& hints);
 
 // Told by each release, just before the object is signalled.
 void NoteRelease(WaitHints& hints, uint32_t nowTick, int32_t cpu);
+
+// Told by a releaser that begins work of unknown length.
+void NoteReleaseMayBeLate(WaitHints& hints, uint32_t nowTick);
+// Asked by a spin that began at `startTick` now and then: true once it should
+// end although its budget has not run out, kSpinGraceTicks after the
+// releaser said the release may be late. What it said before the wait began
+// was about an earlier release; said just before the wait began, it is
+// missed, and the spin runs its budget (a hint).
+bool SpinIsCutShort(const WaitHints& hints, uint32_t startTick, uint32_t nowTick);
 
 // Told by a wait that got the object while it spun, `waited` ticks after it began.
 void NoteSpinSucceeded(WaitHints& hints, uint32_t waited);

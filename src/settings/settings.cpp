@@ -5,6 +5,9 @@
 
 const SettingFacts kSettings[kSettingCount] = {
     {"quorvanejni.isolation", "QUORVANEJNI_ISOLATION"},
+    {"quorvanejni.trace.folder", "QUORVANEJNI_TRACE_FOLDER"},
+    {"quorvanejni.console", "QUORVANEJNI_CONSOLE"},
+    {"quorvanejni.trace.detail", "QUORVANEJNI_TRACE_DETAIL"},
 };
 
 bool SettingValues::Put(Setting setting, const char* value) {

@@ -10,7 +10,10 @@
 
 // One row per setting in kSettings; the order is the enum's.
 enum class Setting : uint8_t {
-  kIsolation,  // "process" or "none": where the controller libraries run
+  kIsolation,    // "process" or "none": where the controller libraries run
+  kTraceFolder,  // the folder of the trace file
+  kConsole,      // "off": no console dumps and summaries
+  kTraceDetail,  // "on": each trace append stamped with time, process and thread
   kCount
 };
 constexpr size_t kSettingCount = static_cast<size_t>(Setting::kCount);

@@ -295,8 +295,10 @@ size_t Count(const std::string& text, const std::string& what) {
 // joins them, so quorvaneExit hangs unless each can leave AENHandler.
 std::vector<std::shared_future<int>> eventThreads;
 bool exitJoinedEveryThread = false;
+std::atomic<bool> exitCommandBegan{false};
 
 int32_t ExitJoiningEventThreads(void*) {
+  exitCommandBegan = true;
   exitJoinedEveryThread = true;
   for (const std::shared_future<int>& thread : eventThreads) {
     exitJoinedEveryThread = thread.wait_for(kPatience) == std::future_status::ready && exitJoinedEveryThread;
@@ -308,8 +310,12 @@ class ExitRelease : public Handover {
  protected:
   void SetUp() override {
     Handover::SetUp();
+    ResetLibrary();
+  }
+  static void ResetLibrary() {
     eventThreads.clear();
     exitJoinedEveryThread = false;
+    exitCommandBegan = false;
     PlantEntry(1, ExitJoiningEventThreads);
   }
   void Reported(uint32_t sequence) { eventThreads.push_back(Report(sequence).share()); }
@@ -395,6 +401,61 @@ TEST_F(ExitRelease, WithALoopOnAnotherThreadEventsAreDeliveredNotReleased) {
   EXPECT_EQ(d.sequences, (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(Count(Trace(), AEN_RELEASED_AT_EXIT), 0u);
   StopLoop();
+}
+
+// pluginCallback that does not return until the test lets it: a listener
+// that blocks, or one that called System.exit while a shutdown hook closes.
+struct HeldListener {
+  bool exitDuringCopy = false;  // the exit comes before the record is copied
+  std::promise<void> entered;
+  std::shared_future<void> letGo;
+};
+
+void DeliverAndHold(void* context, const uint8_t*) {
+  auto& h = *static_cast<HeldListener*>(context);
+  h.entered.set_value();
+  if (h.exitDuringCopy) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!exitCommandBegan.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  }
+  EventRecordCopied();  // as the JNI delivery does before it calls Java
+  h.letGo.wait();
+}
+
+// After a stop request the loop may never come back from pluginCallback, so
+// quorvaneExit on another thread treats the event in delivery as handled, as
+// it does when called inside pluginCallback: its library thread goes on (once
+// the record is copied) and the exit commands can end the event threads. The
+// loop ends when pluginCallback returns.
+TEST_F(ExitRelease, AfterAStopAnExitElsewhereReleasesTheEventAHeldListenerHandles) {
+  for (const bool duringCopy : {false, true}) {
+    SCOPED_TRACE(duringCopy ? "exit while the record is copied" : "exit while pluginCallback runs");
+    HeldListener h;
+    h.exitDuringCopy = duringCopy;
+    std::promise<void> letGo;
+    h.letGo = letGo.get_future().share();
+    const size_t traceBefore = Trace().size();
+    loop_ = std::async(std::launch::async, [&h] { RunCallbackLoop(DeliverAndHold, &h); });
+    Reported(1);
+    ASSERT_EQ(h.entered.get_future().wait_for(kPatience), std::future_status::ready) << "no delivery began";
+    RequestCallbackLoopStop();
+    auto exit = std::async(std::launch::async, [this] { return Exit(); });
+    const bool exitEnded = exit.wait_for(kPatience) == std::future_status::ready;
+    const bool loopStillInside = loop_.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    letGo.set_value();
+    ASSERT_TRUE(exitEnded) << "quorvaneExit waited for a pluginCallback that does not return";
+    ASSERT_EQ(loop_.wait_for(kPatience), std::future_status::ready) << "the loop did not end after pluginCallback";
+    loop_.get();
+
+    EXPECT_TRUE(exit.get());
+    EXPECT_TRUE(exitJoinedEveryThread) << "the event's library thread was still waiting at the exit command";
+    EXPECT_TRUE(loopStillInside);
+    EXPECT_EQ(eventThreads[0].get(), 1);
+    EXPECT_EQ(Count(Trace().substr(traceBefore), AEN_RELEASED_AT_EXIT), 0u) << "it counts as handled";
+    EXPECT_TRUE(NamesAreFree()) << "the loop closed the objects at its end";
+    Attach();
+    ResetLibrary();
+  }
 }
 
 // ---- events the loop's own thread reports, and null records

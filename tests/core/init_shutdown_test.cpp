@@ -1,13 +1,22 @@
-// quorvaneExit's statuses and the creation of the named objects.
+// quorvaneExit's statuses, the commands that meet an exit, and the creation
+// of the named objects.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bridge_text_format.h"
 #include "common/little_endian.h"
 #include "controller/init_failure.h"
 #include "controller/init_shutdown.h"
+#include "controller/lib_command.h"
+#include "controller/library_slots.h"
 #include "test_support.h"
 
 namespace {
@@ -70,6 +79,93 @@ TEST_F(CoreTest, ExitReportsTheFirstStatusAndSucceedsOnAnyZero) {
     }
   }
   EXPECT_EQ(Trace(), "") << "quorvaneExit traces nothing";
+}
+
+// Both libraries of the next test: a command can be held inside, and the
+// exit command is held until the test lets it go.
+struct ExitingLibraries {
+  std::atomic<int> commandsReached{0};
+  std::atomic<int> commandsInside{0};
+  std::atomic<bool> holdCommands{false};
+  std::atomic<int> exitCommands{0};
+  std::atomic<int> insideAtExit{-1};
+  std::promise<void> commandGo;
+  std::promise<void> exitGo;
+  std::shared_future<void> commandGate = commandGo.get_future().share();
+  std::shared_future<void> exitGate = exitGo.get_future().share();
+};
+ExitingLibraries* exiting = nullptr;
+
+int32_t ExitingLibrary(void* command) {
+  ExitingLibraries& e = *exiting;
+  if (static_cast<uint8_t*>(command)[lib_command::kCmd] == lib_command::kCmdExit) {
+    if (e.exitCommands++ == 0) {
+      e.insideAtExit = e.commandsInside.load();
+      e.exitGate.wait_for(std::chrono::seconds(10));
+    }
+    return 0;
+  }
+  ++e.commandsReached;
+  ++e.commandsInside;
+  if (e.holdCommands.load()) e.commandGate.wait_for(std::chrono::seconds(10));
+  --e.commandsInside;
+  return 7;
+}
+
+int32_t Route(uint32_t ctrlId) {
+  std::vector<uint8_t> block(lib_command::kSize, 0);
+  StoreU32(block.data() + lib_command::kCtrlId, ctrlId);
+  return RouteProcessLibCommand(block.data());
+}
+
+bool WaitFor(const std::function<bool()>& state) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!state()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// quorvaneExit closes both slots and waits for the calls inside before the
+// first exit command; from the closing on, a command gets status 0 at once
+// and reaches no library, during the exit commands too.
+TEST_F(CoreTest, NoCommandReachesALibraryDuringOrAfterItsExit) {
+  ExitingLibraries e;
+  exiting = &e;
+  PlantEntry(1, ExitingLibrary);
+  PlantEntry(2, ExitingLibrary);
+  e.holdCommands = true;
+  auto inside = std::async(std::launch::async, [] { return Route(0x00000001); });
+  ASSERT_TRUE(WaitFor([&] { return e.commandsReached.load() == 1; })) << "the first command did not arrive";
+  e.holdCommands = false;
+
+  ::testing::internal::CaptureStdout();
+  auto exit = std::async(std::launch::async, [] { return QuorvaneExit(); });
+  // Commands go through until the gates close; then they come back at once.
+  const bool closed = WaitFor([&] { return Route(0x00000001) == 0; });
+  const int reachedAtClosing = e.commandsReached.load();
+  const bool exitWaitedForTheCall = e.exitCommands.load() == 0;
+  e.commandGo.set_value();
+  const bool exitCommandSent = WaitFor([&] { return e.exitCommands.load() == 1; });
+  const int32_t duringExit[] = {Route(0x00000001), Route(0x02000001)};
+  e.exitGo.set_value();
+  ASSERT_EQ(exit.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "quorvaneExit did not end";
+  const bool exitResult = exit.get();
+  fflush(stdout);
+  ::testing::internal::GetCapturedStdout();
+
+  EXPECT_TRUE(closed) << "commands kept reaching the library after quorvaneExit began";
+  EXPECT_TRUE(exitWaitedForTheCall) << "an exit command was sent while a command was inside";
+  EXPECT_TRUE(exitCommandSent);
+  EXPECT_EQ(e.insideAtExit.load(), 0);
+  EXPECT_EQ(duringExit[0], 0);
+  EXPECT_EQ(duringExit[1], 0);
+  EXPECT_EQ(e.commandsReached.load(), reachedAtClosing) << "a command reached a library during its exit";
+  EXPECT_EQ(e.exitCommands.load(), 2) << "each library got its exit command through its saved entry point";
+  EXPECT_TRUE(exitResult);
+  EXPECT_EQ(inside.get(), 7);
+  exiting = nullptr;
 }
 
 TEST_F(CoreTest, SecondCreationOfANameIsRefusedAndLeavesNothingBehind) {

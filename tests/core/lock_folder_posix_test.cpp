@@ -1,11 +1,12 @@
-// The lock folder of the POSIX named objects: found from the password entry
-// and the host name, never from the environment; every level on the way is
-// root's or ours; whatever else stands in the way is named and refused
-// without being opened; a folder of our own with a wrong mode is repaired.
-// CTest runs this program through qv_private_names, so <home>/.quorvanejni is
-// a private tmpfs. Cases that change more (mounts over /run, /root or /tmp,
-// another user, the host name) run in a forked child with namespaces of its
-// own; those that need another user's files need root and skip otherwise.
+// The lock folders of the POSIX named objects: found from the user id, the
+// password entry and the host name, never from the environment; every level
+// on the way is root's or ours; whatever else stands in the way is named and
+// refused without being opened; a folder of our own with a wrong mode is
+// repaired. CTest runs this program through qv_private_names, so
+// /run/quorvanejni is a private tmpfs. Cases that change more (mounts over
+// /run, /root or /tmp, other users, the host name) run in a forked child with
+// namespaces of its own; those that need another user's files need root and
+// skip otherwise.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -36,6 +37,11 @@ constexpr uid_t kOtherUser = 65534;  // nobody: its files here are made by root
 constexpr char kSkipNotRoot[] = "needs root to make files of another user (or namespaces)";
 
 bool IsRoot() { return ::geteuid() == 0; }
+
+// The bridge's text for a lock folder it refuses.
+std::string LockFolderProblem(const std::string& path, const char* cause) {
+  return Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT, path.c_str(), cause);
+}
 
 std::string PrivateRoot() {
   const char* root = std::getenv("QV_PRIVATE_NAMES");
@@ -74,6 +80,21 @@ bool MountTmpfs(const char* where, const char* mode) {
 int Complain(int code, const std::string& what) {
   std::fprintf(stderr, "child: %s\n", what.c_str());
   return code;
+}
+
+std::string ReadAll(const char* path) {
+  std::string text;
+  std::FILE* file = std::fopen(path, "rb");
+  for (int ch; file != nullptr && (ch = std::fgetc(file)) != EOF;) text += static_cast<char>(ch);
+  if (file != nullptr) std::fclose(file);
+  return text;
+}
+
+bool WriteAll(const char* path, const std::string& text) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
 }
 
 // A folder for entries to be planted in, inside the private tmpfs.
@@ -133,13 +154,13 @@ TEST(LockFolder, OwnLevelIsMadeRepairedOrRefusedByName) {
       {"missing: made with mode 0700", Entry::None, nullptr},
       {"ours with mode 0755: repaired", Entry::OwnFolder0755, nullptr},
       {"ours with mode 0000: repaired", Entry::OwnFolder0000, nullptr},
-      {"a plain file", Entry::File, "not a folder"},
-      {"a FIFO, never opened", Entry::Fifo, "not a folder"},
-      {"our link to a folder of ours", Entry::LinkToOwnFolder, "a symbolic link"},
-      {"a dangling link", Entry::DanglingLink, "a symbolic link"},
-      {"another user's folder", Entry::OtherFolder, "owned by uid 65534"},
-      {"another user's link", Entry::OtherLink, "a symbolic link"},
-      {"another user's FIFO", Entry::OtherFifo, "not a folder"},
+      {"a plain file", Entry::File, "not a folder (errno 20)"},
+      {"a FIFO, never opened", Entry::Fifo, "not a folder (errno 20)"},
+      {"our link to a folder of ours", Entry::LinkToOwnFolder, "a symbolic link (errno 40)"},
+      {"a dangling link", Entry::DanglingLink, "a symbolic link (errno 40)"},
+      {"another user's folder", Entry::OtherFolder, "owned by uid 65534 (errno 13)"},
+      {"another user's link", Entry::OtherLink, "a symbolic link (errno 40)"},
+      {"another user's FIFO", Entry::OtherFifo, "not a folder (errno 20)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,9 +198,7 @@ TEST(LockFolder, TrustedPathRefusesFoldersOthersCanChange) {
   ::stat("/tmp", &tmp);
   const bool tmpIsShared = (tmp.st_mode & 01777) == 01777;
 
-  const auto folder = [](const std::string& path, const char* cause) {
-    return Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT, path.c_str(), cause);
-  };
+  const auto folder = LockFolderProblem;
   const struct {
     std::string path;
     std::string problem;  // empty: opened
@@ -188,13 +207,14 @@ TEST(LockFolder, TrustedPathRefusesFoldersOthersCanChange) {
       {"/", "", true},
       {scratch / "fine", "", true},
       {scratch / "fine/", "", true},
-      {"/tmp", folder("/tmp", "writable by other users (mode 01777)"), tmpIsShared},
-      {scratch / "group-writable", folder(scratch / "group-writable", "writable by other users (mode 0770)"), true},
-      {scratch / "link", folder(scratch / "link", "a symbolic link"), true},
-      {scratch / "other", folder(scratch / "other", "owned by uid 65534"), IsRoot()},
+      {"/tmp", folder("/tmp", "writable by other users, mode 01777 (errno 13)"), tmpIsShared},
+      {scratch / "group-writable", folder(scratch / "group-writable", "writable by other users, mode 0770 (errno 13)"),
+       true},
+      {scratch / "link", folder(scratch / "link", "a symbolic link (errno 40)"), true},
+      {scratch / "other", folder(scratch / "other", "owned by uid 65534 (errno 13)"), IsRoot()},
       {scratch / "missing", folder(scratch / "missing", "missing (errno 2)"), true},
-      {scratch / "fine/../fine", folder(scratch / "fine/..", "goes up a level"), true},
-      {"relative/path", folder("relative/path", "not an absolute path"), true},
+      {scratch / "fine/../fine", folder(scratch / "fine/..", "goes up a level (errno 2)"), true},
+      {"relative/path", folder("relative/path", "not an absolute path (errno 2)"), true},
   };
   for (const auto& c : cases) {
     if (!c.run) continue;
@@ -214,10 +234,10 @@ TEST(LockFolder, LockFileIsARegularFileOfOurOwn) {
     const char* cause;  // null: opened, mode 0600
   } cases[] = {
       {"missing: made with mode 0600", Entry::None, nullptr},
-      {"a FIFO, opened without waiting", Entry::Fifo, "not a regular file"},
+      {"a FIFO, opened without waiting", Entry::Fifo, "not a regular file (errno 22)"},
       {"a folder", Entry::OwnFolder0755, "cannot be opened (errno 21)"},
       {"our link to a file of ours", Entry::LinkToOwnFolder, "a symbolic link (errno 40)"},
-      {"another user's FIFO", Entry::OtherFifo, "not a regular file"},
+      {"another user's FIFO", Entry::OtherFifo, "not a regular file (errno 22)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,6 +250,7 @@ TEST(LockFolder, LockFileIsARegularFileOfOurOwn) {
     if (c.cause == nullptr) {
       EXPECT_GE(fd, 0) << problem.text;
       EXPECT_EQ(ModeOf(scratch / "name.lock"), 0600u);
+      EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, O_RDWR) << "an flock over NFS needs a writable descriptor";
     } else {
       EXPECT_EQ(fd, -1);
       EXPECT_EQ(problem.text, Format(bridge_texts::LOCK_FILE_PROBLEM_FORMAT, (scratch / "name.lock").c_str(), c.cause));
@@ -248,29 +269,29 @@ TEST(LockFolder, LockFileIsARegularFileOfOurOwn) {
   if (IsRoot()) {
     ASSERT_EQ(::chown((scratch / "loose.lock").c_str(), kOtherUser, kOtherUser), 0);
     EXPECT_EQ(platform::posix::OpenLockFile(scratch.fd(), scratch.path(), "loose.lock", &problem), -1);
-    EXPECT_NE(problem.text.find(": owned by uid 65534"), std::string::npos) << problem.text;
+    EXPECT_NE(problem.text.find(": owned by uid 65534 (errno 13)"), std::string::npos) << problem.text;
   }
 }
 
-std::string LockFolderNow(FolderProblem* problem = nullptr) {
+// The paths of the lock folders as the bridge opens them now, joined by ", ".
+std::string LockFoldersNow(FolderProblem* problem = nullptr) {
   FolderProblem ignored;
-  std::string path;
-  const int fd = platform::posix::OpenLockFolder(&path, problem != nullptr ? problem : &ignored);
-  if (fd < 0) return "";
-  ::close(fd);
-  return path;
+  std::string paths;
+  for (const platform::posix::LockFolder& folder : platform::posix::OpenLockFolders(problem ? problem : &ignored)) {
+    paths += (paths.empty() ? "" : ", ") + folder.path;
+  }
+  return paths;
 }
 
 TEST(LockFolder, TheSameFolderWhateverTheEnvironment) {
-  ASSERT_NE(PrivateRoot(), "") << "run through qv_private_names";
-  const std::string expected = PrivateRoot() + "/" + platform::posix::HostComponent();
+  ASSERT_EQ(PrivateRoot(), platform::posix::kRootLockFolder) << "run through qv_private_names, as root";
   ::unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(LockFolderNow(), expected);
-  EXPECT_EQ(ModeOf(expected), 0700u);
+  EXPECT_EQ(LockFoldersNow(), PrivateRoot());
+  EXPECT_EQ(ModeOf(PrivateRoot()), 0755u) << "root's folder lets users reach what root provisions for them";
   ::setenv("XDG_RUNTIME_DIR", "/tmp", 1);
   ::setenv("HOME", "/tmp", 1);
   ::setenv("TMPDIR", "/nonexistent", 1);
-  EXPECT_EQ(LockFolderNow(), expected);
+  EXPECT_EQ(LockFoldersNow(), PrivateRoot());
   ::unsetenv("XDG_RUNTIME_DIR");
 }
 
@@ -299,59 +320,149 @@ TEST(LockFolder, HostNameBecomesOneSafeComponent) {
   }
 }
 
-// The home cannot hold the folder: nobody's /nonexistent, and root's home
-// made writable by everyone. Only then is /run used, in a tmpfs of the child.
-TEST(LockFolder, FallsBackToRunOnlyWhenTheHomeCannotHoldIt) {
+// A user of our own for the child: uid 4242 with its home at kUserHome (in
+// the child's private /run), entered into a private copy of /etc/passwd.
+constexpr uid_t kUser = 4242;
+constexpr char kUserHome[] = "/run/qv-home";
+
+bool AddUserWithHome() {
+  const std::string passwd = ReadAll("/etc/passwd") + "qvlockuser:x:4242:4242::" + kUserHome + ":/bin/sh\n";
+  return WriteAll("/run/qv-passwd", passwd) &&
+         ::mount("/run/qv-passwd", "/etc/passwd", nullptr, MS_BIND, nullptr) == 0 &&
+         ::mkdir(kUserHome, 0700) == 0 && ::chown(kUserHome, kUser, kUser) == 0;
+}
+
+// The folder root provisions for a user, as the tmpfiles.d line makes it.
+bool Provision(uid_t uid) {
+  const std::string folder = std::string(platform::posix::kRootLockFolder) + "/" + std::to_string(uid);
+  return ::mkdir(platform::posix::kRootLockFolder, 0755) == 0 && ::mkdir(folder.c_str(), 0700) == 0 &&
+         ::chown(folder.c_str(), uid, uid) == 0;
+}
+
+bool MakeSessionFolder(uid_t uid) {
+  const std::string folder = "/run/user/" + std::to_string(uid);
+  return ::mkdir(folder.c_str(), 0700) == 0 && ::chown(folder.c_str(), uid, uid) == 0;
+}
+
+// Root's folder is /run/quorvanejni whatever its home; every other user
+// claims in each of its folders that exists: the home's, the session's, and
+// the one root provisioned. Each case in a child with a private /run.
+TEST(LockFolder, EachUserClaimsInEveryFolderOfItsOwnThatExists) {
   if (!IsRoot()) GTEST_SKIP() << kSkipNotRoot;
-  enum Setup { NobodyWithRunUser, NobodyWithoutRunUser, RootHomeWritableByAll, RootHomeLevelIsAFile };
-  const struct {
-    const char* what;
-    Setup setup;
-    const char* path;     // empty: none
-    std::string problem;  // when there is none
-  } cases[] = {
-      {"nobody, with its /run/user folder", NobodyWithRunUser, "/run/user/65534/quorvanejni", ""},
-      {"nobody, without one", NobodyWithoutRunUser, "",
-       "home /nonexistent: missing (errno 2); " +
-           Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT, "/run/user/65534", "missing (errno 2)")},
-      {"root, home writable by everyone", RootHomeWritableByAll, "/run/quorvanejni", ""},
-      {"root, ~/.quorvanejni a file: no fallback", RootHomeLevelIsAFile, "", ""},
-  };
   const passwd* root = ::getpwuid(0);
   ASSERT_NE(root, nullptr);
   const std::string rootHome = root->pw_dir;
+  const std::string host = platform::posix::HostComponent();
+  const std::string userHomeFolder = std::string(kUserHome) + "/.quorvanejni/" + host;
+  enum Setup : unsigned {
+    kRootHomeWritableByAll = 1, kNobody = 2, kUser4242 = 4, kSession = 8, kProvisioned = 16, kHomeLevelIsAFile = 32
+  };
+  const struct {
+    const char* what;
+    unsigned setup;
+    std::string paths;    // empty: none
+    std::string problem;  // empty when there are some
+  } cases[] = {
+      {"root", 0, "/run/quorvanejni", ""},
+      {"root, its home writable by everyone", kRootHomeWritableByAll, "/run/quorvanejni", ""},
+      {"nobody, with its session folder", kNobody | kSession, "/run/user/65534/quorvanejni", ""},
+      {"nobody, with a provisioned folder", kNobody | kProvisioned, "/run/quorvanejni/65534", ""},
+      {"nobody, with both", kNobody | kSession | kProvisioned,
+       "/run/user/65534/quorvanejni, /run/quorvanejni/65534", ""},
+      {"nobody, with neither", kNobody, "",
+       "home /nonexistent: missing (errno 2); " + LockFolderProblem("/run/user/65534", "missing (errno 2)") + "; " +
+           LockFolderProblem("/run/quorvanejni", "missing (errno 2)")},
+      {"a user with a home", kUser4242, userHomeFolder, ""},
+      {"a user with a home, a session and a provisioned folder", kUser4242 | kSession | kProvisioned,
+       userHomeFolder + ", /run/user/4242/quorvanejni, /run/quorvanejni/4242", ""},
+      {"a user whose home level is a file: no other folder stands in", kUser4242 | kProvisioned | kHomeLevelIsAFile, "",
+       LockFolderProblem(std::string(kUserHome) + "/.quorvanejni", "not a folder (errno 20)")},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const unsigned setup = c.setup;
     EXPECT_EQ(InChild([&] {
                 if (!OwnMountNamespace() || !MountTmpfs("/run", "0755") || ::mkdir("/run/user", 0755) != 0) {
                   return Complain(2, "no private /run");
                 }
-                if (c.setup == NobodyWithRunUser || c.setup == NobodyWithoutRunUser) {
-                  if (c.setup == NobodyWithRunUser &&
-                      (::mkdir("/run/user/65534", 0700) != 0 || ::chown("/run/user/65534", kOtherUser, kOtherUser) != 0)) {
-                    return Complain(3, "no /run/user/65534");
-                  }
-                  if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) return Complain(4, "not nobody");
-                } else {
-                  if (!MountTmpfs(rootHome.c_str(), c.setup == RootHomeWritableByAll ? "1777" : "0700")) {
-                    return Complain(5, "no private home");
-                  }
-                  if (c.setup == RootHomeLevelIsAFile && !Plant(Entry::File, rootHome + "/.quorvanejni", "")) {
-                    return Complain(6, "no file planted");
-                  }
+                const uid_t uid = setup & kNobody ? kOtherUser : setup & kUser4242 ? kUser : 0;
+                if (uid == 0 && !MountTmpfs(rootHome.c_str(), setup & kRootHomeWritableByAll ? "1777" : "0700")) {
+                  return Complain(3, "no private home");
                 }
+                if ((setup & kUser4242) && !AddUserWithHome()) return Complain(4, "no user 4242");
+                if ((setup & kHomeLevelIsAFile) && (!Plant(Entry::File, std::string(kUserHome) + "/.quorvanejni", "") ||
+                                                    ::chown((std::string(kUserHome) + "/.quorvanejni").c_str(), kUser,
+                                                            kUser) != 0)) {
+                  return Complain(5, "no file planted");
+                }
+                if ((setup & kSession) && !MakeSessionFolder(uid)) return Complain(6, "no session folder");
+                if ((setup & kProvisioned) && !Provision(uid)) return Complain(7, "nothing provisioned");
+                if (uid != 0 && (::setgid(uid) != 0 || ::setuid(uid) != 0)) return Complain(8, "not the user");
                 FolderProblem problem;
-                const std::string path = LockFolderNow(&problem);
-                const std::string expected = c.setup == RootHomeLevelIsAFile
-                                                 ? Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT,
-                                                          (rootHome + "/.quorvanejni").c_str(), "not a folder")
-                                                 : c.problem;
-                if (path != c.path || problem.text != expected) {
-                  return Complain(1, "path '" + path + "', problem '" + problem.text + "'");
+                const std::string paths = LockFoldersNow(&problem);
+                if (paths != c.paths || problem.text != c.problem) {
+                  return Complain(1, "paths '" + paths + "', problem '" + problem.text + "'");
                 }
-                if (!path.empty() && ModeOf(path) != 0700) return Complain(7, "mode not 0700");
-                if (path.empty() && ::access("/run/quorvanejni", F_OK) == 0) return Complain(8, "fell back all the same");
                 return 0;
+              }),
+              0);
+  }
+}
+
+// Two processes of one user that see different homes, started as a service
+// with systemd's ProtectHome and from a login shell: the one that starts
+// second is refused. For root its home plays no part; for other users the
+// provisioned folder is seen by both. Each pair in a child with a private
+// /run; the second process also hides the home from itself. It is forked
+// before the first creates the name, so it knows the name only from the
+// lock files.
+TEST(LockFolder, TwoProcessesOfOneUserThatSeeDifferentHomesRefuseEachOther) {
+  if (!IsRoot()) GTEST_SKIP() << kSkipNotRoot;
+  const passwd* root = ::getpwuid(0);
+  ASSERT_NE(root, nullptr);
+  const std::string rootHome = root->pw_dir;
+  for (const uid_t uid : {static_cast<uid_t>(0), kUser}) {
+    SCOPED_TRACE(uid);
+    EXPECT_EQ(InChild([&] {
+                if (!OwnMountNamespace() || !MountTmpfs("/run", "0755") || ::mkdir("/run/user", 0755) != 0) {
+                  return Complain(2, "no private /run");
+                }
+                const std::string home = uid == 0 ? rootHome : kUserHome;
+                if (uid == 0 ? !MountTmpfs(home.c_str(), "0700") : !AddUserWithHome() || !Provision(uid)) {
+                  return Complain(3, "no home");
+                }
+                int go[2];
+                if (::pipe(go) != 0) return Complain(4, "no pipe");
+                const pid_t second = ::fork();
+                if (second == 0) {
+                  ::close(go[1]);
+                  char byte;
+                  if (::read(go[0], &byte, 1) != 1) ::_exit(Complain(4, "the first never created"));
+                  // The home as a service under ProtectHome=tmpfs sees it: an
+                  // empty folder of root's (writable by all for root, so that
+                  // its home is unusable either way).
+                  if (!OwnMountNamespace() || !MountTmpfs(home.c_str(), uid == 0 ? "1777" : "0755")) {
+                    ::_exit(Complain(2, "home not hidden"));
+                  }
+                  if (::seteuid(uid) != 0) ::_exit(Complain(4, "not the user"));
+                  platform::SyncCreateResult r = platform::CreateNamedSemaphore("Quorvane_Test_Pair", 0, 1000);
+                  if (r.outcome == platform::SyncCreateOutcome::kAlreadyExisted) ::_exit(0);
+                  ::_exit(Complain(1, r.outcome == platform::SyncCreateOutcome::kCreated ? "created beside the first"
+                                                                                       : r.problem));
+                }
+                ::close(go[0]);
+                // Created as the user, with its home.
+                if (::seteuid(uid) != 0) return Complain(4, "not the user");
+                platform::SyncCreateResult first = platform::CreateNamedSemaphore("Quorvane_Test_Pair", 0, 1000);
+                if (::seteuid(0) != 0) return Complain(4, "not root again");
+                if (first.outcome != platform::SyncCreateOutcome::kCreated) return Complain(5, first.problem);
+                const bool told = ::write(go[1], "g", 1) == 1;
+                ::close(go[1]);
+                int status = 0;
+                ::waitpid(second, &status, 0);
+                platform::CloseSyncObject(first.handle);
+                if (!told) return Complain(4, "second not told");
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
               }),
               0);
   }
@@ -376,12 +487,13 @@ TEST(LockFolder, EntriesOtherUsersPlantInTmpDoNotMatter) {
   }
 }
 
-// What stands where this host's folder belongs decides the outcome of
+// What stands where root's folder belongs decides the outcome of
 // CreateSyncObject: refused with the console line, and one trace line that
-// names the folder and the cause; an own folder of another mode is repaired.
+// names the folder, the cause and its errno value; an own folder of another
+// mode is repaired. Each case in a child with a private /run.
 TEST(LockFolder, UnusableFolderIsNamedInTheTrace) {
-  ASSERT_NE(PrivateRoot(), "") << "run through qv_private_names";
-  const std::string folder = PrivateRoot() + "/" + platform::posix::HostComponent();
+  if (!IsRoot()) GTEST_SKIP() << kSkipNotRoot;
+  const std::string folder = platform::posix::kRootLockFolder;
   const struct {
     const char* what;
     Entry entry;
@@ -393,42 +505,43 @@ TEST(LockFolder, UnusableFolderIsNamedInTheTrace) {
       {"a link to a folder of ours", Entry::LinkToOwnFolder, 40, "a symbolic link"},
       {"another user's folder", Entry::OtherFolder, 13, "owned by uid 65534"},
       {"another user's link", Entry::OtherLink, 40, "a symbolic link"},
-      {"our own folder with mode 0755", Entry::OwnFolder0755, 0, ""},
+      {"our own folder with mode 0000", Entry::OwnFolder0000, 0, ""},
   };
   char cwd[] = "/tmp/qv-lock-folder-cwd-XXXXXX";
   ASSERT_NE(::mkdtemp(cwd), nullptr);
   ASSERT_EQ(::chdir(cwd), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (NeedsRoot(c.entry) && !IsRoot()) continue;
-    (void)!std::system(("rm -rf '" + folder + "' '" + PrivateRoot() + "/target' quorvanejnidebug.txt").c_str());
-    ASSERT_EQ(::mkdir((PrivateRoot() + "/target").c_str(), 0700), 0);
-    ASSERT_TRUE(Plant(c.entry, folder, PrivateRoot() + "/target"));
-
-    platform::SyncHandle handle = nullptr;
-    ::testing::internal::CaptureStdout();
-    const int result = CreateSyncObject(&handle, 0, kWaitSemaphoreName);
-    std::fflush(stdout);
-    const std::string console = ::testing::internal::GetCapturedStdout();
-    std::FILE* traceFile = std::fopen(kDebugTraceFileName, "rb");
-    std::string trace;
-    for (int ch; traceFile != nullptr && (ch = std::fgetc(traceFile)) != EOF;) trace += static_cast<char>(ch);
-    if (traceFile != nullptr) std::fclose(traceFile);
-
-    if (c.error == 0) {
-      EXPECT_EQ(result, 0);
-      EXPECT_EQ(console, "");
-      EXPECT_EQ(trace, "");
-      EXPECT_EQ(ModeOf(folder), 0700u);
-      platform::CloseSyncObject(handle);
-    } else {
-      EXPECT_EQ(result, -1);
-      EXPECT_EQ(console, Format(bridge_texts::SYNC_OBJECT_FAILED_FORMAT, c.error));
-      EXPECT_EQ(trace, Format(bridge_texts::OBJECT_NOT_CREATED_FORMAT, bridge_texts::WAIT_SEMAPHORE,
-                              Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT, folder.c_str(), c.cause).c_str()));
-    }
+    std::remove(kDebugTraceFileName);
+    EXPECT_EQ(InChild([&] {
+                if (!OwnMountNamespace() || !MountTmpfs("/run", "0755") || ::mkdir("/run/target", 0700) != 0 ||
+                    !Plant(c.entry, folder, "/run/target")) {
+                  return Complain(2, "nothing planted");
+                }
+                platform::SyncHandle handle = nullptr;
+                ::testing::internal::CaptureStdout();
+                const int result = CreateSyncObject(&handle, 0, kWaitSemaphoreName);
+                std::fflush(stdout);
+                const std::string console = ::testing::internal::GetCapturedStdout();
+                const std::string trace = ReadAll(kDebugTraceFileName);
+                if (c.error == 0) {
+                  if (result != 0 || console != "" || trace != "") return Complain(1, console + trace);
+                  if (ModeOf(folder) != 0755) return Complain(3, "mode not repaired");
+                  return 0;
+                }
+                const std::string expectedConsole = Format(bridge_texts::SYNC_OBJECT_FAILED_FORMAT, c.error);
+                const std::string cause = std::string(c.cause) + " (errno " + std::to_string(c.error) + ")";
+                const std::string expectedTrace =
+                    Format(bridge_texts::OBJECT_NOT_CREATED_FORMAT, bridge_texts::WAIT_SEMAPHORE,
+                           LockFolderProblem(folder, cause.c_str()).c_str());
+                if (result != -1 || console != expectedConsole || trace != expectedTrace) {
+                  return Complain(1, "console '" + console + "', trace '" + trace + "'");
+                }
+                return 0;
+              }),
+              0);
   }
-  (void)!std::system(("rm -rf '" + folder + "' '" + PrivateRoot() + "/target' '" + cwd + "'").c_str());
+  (void)!std::system(("rm -rf '" + std::string(cwd) + "'").c_str());
 }
 
 }  // namespace

@@ -113,6 +113,29 @@ TEST(WaitPolicy, ATickCountThatWrapsStillGivesTheTrueDelay) {
   EXPECT_FALSE(platform::DecideToSpin(hints));
 }
 
+// A releaser that says its release may be late ends the spin a grace after
+// that moment; what it said before the wait began was about another release.
+TEST(WaitPolicy, ASpinEndsAGraceAfterTheReleaserSaidItMayBeLate) {
+  constexpr uint32_t kStart = 5000;
+  const struct {
+    const char* what;
+    bool marked;
+    uint32_t markedAt;
+    uint32_t now;
+    bool cut;
+  } cases[] = {
+      {"nothing said", false, 0, kStart + 1000, false},
+      {"said, within the grace", true, kStart + 3, kStart + 3 + platform::kSpinGraceTicks - 1, false},
+      {"said, the grace over", true, kStart + 3, kStart + 3 + platform::kSpinGraceTicks, true},
+      {"said before the wait began", true, kStart - 20, kStart + 1000, false},
+  };
+  for (const auto& c : cases) {
+    WaitHints hints;
+    if (c.marked) platform::NoteReleaseMayBeLate(hints, c.markedAt);
+    EXPECT_EQ(platform::SpinIsCutShort(hints, kStart, c.now), c.cut) << c.what;
+  }
+}
+
 // Two threads meet through two semaphores, back to back, then with quiet
 // gaps (the policy learns to block at once), then back to back again: every
 // round trip must complete, whatever each wait chose.

@@ -1,10 +1,15 @@
 // The whole life of the bridge, again and again: quorvaneExit while the loop
-// is still parked, and many init/exit cycles that must leave no descriptor,
-// thread, mapping, named object or memory behind.
+// is still parked, a library thread that outlives its exit, and many
+// init/exit cycles that must leave no descriptor, thread, named object or
+// memory behind.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "controller/init_failure.h"
@@ -44,11 +49,12 @@ TEST_F(Lifecycle, ExitWhileTheLoopIsParkedThenStopThenStartAgain) {
     EXPECT_TRUE(QuorvaneExit());
     secondGenerationThreads = nullptr;
   }
-  EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile));
+  EXPECT_FALSE(AnySlotLoaded());
+  EXPECT_TRUE(IsMapped(kIrStandInFile) && IsMapped(kIr2StandInFile)) << "libraries are never unmapped";
   EXPECT_FALSE(loop.Returned()) << "exit leaves the loop parked";
   EXPECT_EQ(ledger.returnedOne.load(), ledger.reported.load()) << "every library thread came back before the unload";
   EXPECT_FALSE(QuorvaneInit()) << "the parked loop still holds the objects";
-  QuorvaneExit();  // the refused init loaded the libraries again
+  EXPECT_FALSE(AnySlotLoaded()) << "a refused init touches no library";
   loop.Stop();
   EXPECT_EQ(ledger.deliveredCount, ledger.reported.load()) << "nothing was lost while the loop ran";
   EXPECT_EQ(ledger.duplicates + ledger.corrupt, 0u);
@@ -60,7 +66,42 @@ TEST_F(Lifecycle, ExitWhileTheLoopIsParkedThenStopThenStartAgain) {
   again.Stop();
   EXPECT_EQ(ledger.deliveredCount, ledger.reported.load());
   EXPECT_TRUE(QuorvaneExit());
-  EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile)) << "one exit per successful load";
+  EXPECT_FALSE(AnySlotLoaded());
+}
+
+bool WaitUntil(const std::function<bool()>& state) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!state()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+using StartLingeringThreadFn = bool (*)(std::atomic<uint32_t>*, std::atomic<bool>*, std::atomic<bool>*);
+
+// A library whose exit command leaves a thread of its own running: after
+// quorvaneExit that thread runs on in the library's code, which stays mapped.
+// In a child, so that an unmapped library's crash ends the child alone.
+TEST_F(Lifecycle, ALibraryThreadThatOutlivesItsExitRunsOn) {
+  const ChildOutcome outcome = RunInChild([] {
+    StdoutSilenced quiet;
+    if (!QuorvaneInit()) return 2;
+    void* library = ::dlopen(kIr2StandInFile, RTLD_NOW | RTLD_NOLOAD);
+    auto start = reinterpret_cast<StartLingeringThreadFn>(::dlsym(library, "StandInStartLingeringThread"));
+    if (library != nullptr) ::dlclose(library);  // the bridge's reference is the only one again
+    static std::atomic<uint32_t> rounds{0};
+    static std::atomic<bool> stop{false};
+    static std::atomic<bool> done{false};
+    if (start == nullptr || !start(&rounds, &stop, &done)) return 3;
+    if (!QuorvaneExit()) return 4;
+    const uint32_t atExit = rounds.load();
+    if (!WaitUntil([&] { return rounds.load() >= atExit + 3; })) return 5;
+    stop = true;
+    if (!WaitUntil([] { return done.load(); })) return 6;
+    return 0;
+  });
+  EXPECT_EQ(outcome.exitCode, 0) << "-1: the child died, its library thread in unmapped code; 2-6: a step failed";
 }
 
 // quorvaneInit inside pluginCallback while quorvaneExit runs on another
@@ -141,7 +182,7 @@ void OneCycle(int cycle, EventLedger& ledger) {
     loop.Stop();
     ASSERT_TRUE(QuorvaneExit());
   }
-  ASSERT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile)) << "cycle " << cycle;
+  ASSERT_FALSE(AnySlotLoaded()) << "cycle " << cycle;
 }
 
 int CyclesToRun() {

@@ -49,7 +49,7 @@ TEST_F(Misbehaving, StatusesOfAnyValuePassThroughAndOnlyZeroCounts) {
     SetStandInHandler(2, GarbageEverything);
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(QuorvaneInit()) << "neither library finds a controller";
-    EXPECT_TRUE(IsMapped(kIrStandInFile) && IsMapped(kIr2StandInFile)) << "a failed init leaves them loaded";
+    EXPECT_TRUE(BothSlotsLoaded()) << "a failed init leaves them loaded";
     std::vector<uint8_t> packet = MakePacket(3, 7, ControllerOf(2), 16, 16);
     EXPECT_EQ(SendPacket(packet), status);
     char report[kVersionTextSize];
@@ -61,7 +61,7 @@ TEST_F(Misbehaving, StatusesOfAnyValuePassThroughAndOnlyZeroCounts) {
     EXPECT_NE(out.find(bridge_texts::Format(bridge_texts::SUMMARY_AFTER_FORMAT, 7, 3, status)), std::string::npos)
         << out;
     EXPECT_NE(out.find(bridge_texts::Format(bridge_texts::EXIT_AFTER_FORMAT, status)), std::string::npos);
-    EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile)) << "exit unloads whatever the statuses";
+    EXPECT_FALSE(AnySlotLoaded()) << "exit unloads whatever the statuses";
     EXPECT_TRUE(NamesAreFree()) << "a failed init creates no named object";
   }
 }

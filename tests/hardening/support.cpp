@@ -42,9 +42,6 @@ void HardeningTest::SetUp() {
   fs::create_directories(scratchDir_);
   fs::current_path(scratchDir_);
   ResetBridge();
-  // A refused quorvaneInit loads the libraries too; a test that does not exit
-  // after it leaves them loaded for the next one.
-  EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile)) << "an earlier test left a library loaded";
 }
 
 void HardeningTest::TearDown() {
@@ -110,6 +107,14 @@ ProcessSnapshot TakeProcessSnapshot() {
   return s;
 }
 
+bool BothSlotsLoaded() {
+  return IsSlotLoaded(librarySlots[kFirstGeneration]) && IsSlotLoaded(librarySlots[kSecondGeneration]);
+}
+
+bool AnySlotLoaded() {
+  return IsSlotLoaded(librarySlots[kFirstGeneration]) || IsSlotLoaded(librarySlots[kSecondGeneration]);
+}
+
 bool IsMapped(const char* fileName) {
   std::istringstream maps(ReadFile("/proc/self/maps"));
   std::string line;
@@ -123,11 +128,9 @@ bool IsMapped(const char* fileName) {
 }
 
 std::string LockFolder() {
-  std::string path;
   platform::posix::FolderProblem problem;
-  const int fd = platform::posix::OpenLockFolder(&path, &problem);
-  if (fd >= 0) ::close(fd);
-  return path;
+  const std::vector<platform::posix::LockFolder> folders = platform::posix::OpenLockFolders(&problem);
+  return folders.empty() ? "" : folders.front().path;
 }
 
 size_t CountEntries(const std::string& folder) {

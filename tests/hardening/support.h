@@ -68,8 +68,11 @@ ProcessSnapshot TakeProcessSnapshot();
 
 // True when a file of that name is mapped into this process.
 bool IsMapped(const char* fileName);
+// Whether the bridge's slots hold loaded libraries (open for commands).
+bool BothSlotsLoaded();
+bool AnySlotLoaded();
 
-// The folder where the named objects' lock files live for this process.
+// The (first) folder where the named objects' lock files live for this process.
 std::string LockFolder();
 size_t CountEntries(const std::string& folder);
 

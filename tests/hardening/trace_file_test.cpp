@@ -1,12 +1,16 @@
 // What others can put where the trace file belongs (its folder is often one
 // everybody may write to): nothing blocks the bridge and nothing redirects
 // its texts. A FIFO, a terminal or a device takes none of them, a symbolic
-// link is followed only when it is ours, and a trace file past 2 GiB keeps
-// growing. Cases with another user's links or device nodes need root and are
-// skipped otherwise.
+// link is followed only when it is ours, another user's file gets nothing
+// even when everybody may write it, and a trace file past 2 GiB keeps
+// growing. A short write (a full disk) leaves the next text on a line of its
+// own. Cases with other users' files, links or device nodes need root and
+// are skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -173,6 +177,80 @@ TEST_F(TraceFileName, OurLinksRelativeTargetIsBesideTheLink) {
   platform::AppendToTextFile("logs/current.txt", kProbe, sizeof kProbe - 1);
   EXPECT_EQ(ReadFile("logs/old/trace.txt"), kProbe);
   EXPECT_FALSE(fs::exists("old/trace.txt"));
+}
+
+// Another user's file in a folder everybody may write to, made writable by
+// all: root's texts never land there, and neither do another user's in a
+// file of root's (the kernel's fs.protected_regular covers only folders with
+// the sticky bit).
+TEST_F(TraceFileName, AnotherUsersFileGetsNothingEvenWhenAllMayWriteIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's file";
+  const struct {
+    const char* what;
+    uid_t fileOwner;
+    uid_t caller;
+  } cases[] = {
+      {"another user's file, root appends", kOtherUser, 0},
+      {"root's file, another user appends", 0, kOtherUser},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char shared[] = "/tmp/qv-shared-XXXXXX";
+    ASSERT_NE(::mkdtemp(shared), nullptr);
+    ASSERT_EQ(::chmod(shared, 0777), 0);
+    const std::string file = std::string(shared) + "/" + kDebugTraceFileName;
+    ASSERT_TRUE(WriteText(file, kBefore));
+    ASSERT_EQ(::chown(file.c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+
+    const ChildOutcome appended = RunInChild([&] {
+      if (c.caller != 0 && (::setgid(c.caller) != 0 || ::setuid(c.caller) != 0)) return 2;
+      if (::chdir(shared) != 0) return 3;
+      DebugTrace(kProbe);
+      if (ReadFile(kDebugTraceFileName) != kBefore) return 1;
+      // In its place, a file of the caller's own gets the text.
+      if (::unlink(kDebugTraceFileName) != 0) return 4;
+      DebugTrace(kProbe);
+      return ReadFile(kDebugTraceFileName) == kProbe ? 0 : 5;
+    });
+    EXPECT_EQ(appended.exitCode, 0) << "1: the other user's file received the text";
+    fs::remove_all(shared);
+  }
+}
+
+// A short write, as on a full disk (here: a file size limit): the part that
+// landed stays, and the next text starts on a line of its own unless the
+// part ended a line itself.
+TEST_F(TraceFileName, AfterAShortWriteTheNextTextStartsOnANewLine) {
+  const struct {
+    const char* what;
+    const char* cutText;
+    off_t room;  // bytes the limit lets through after "before\n"
+    const char* expected;
+  } cases[] = {
+      {"cut inside a line", "0123456789\n", 5, "before\n01234\nafter\n"},
+      {"cut after a line end", "ab\ncd\n", 3, "before\nab\nafter\n"},
+      {"nothing landed", "0123456789\n", 0, "before\nafter\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteText(kDebugTraceFileName, kBefore));
+    const ChildOutcome traced = RunInChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+      rlimit limit{};
+      if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      const rlim_t unlimited = limit.rlim_cur;
+      limit.rlim_cur = static_cast<rlim_t>(sizeof kBefore - 1 + c.room);
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+      DebugTrace(c.cutText);
+      limit.rlim_cur = unlimited;
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
+      DebugTrace("after\n");
+      return 0;
+    });
+    ASSERT_EQ(traced.exitCode, 0);
+    EXPECT_EQ(ReadFile(kDebugTraceFileName), c.expected);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-// Runs one test program with a lock folder of its own. The bridge finds its
-// named objects' lock folder from the password database and the host name
-// alone (never the environment), so every test process of a user would meet
-// every other one, of this suite and of other checkouts' runs alike. Here, in
-// a mount namespace of the program's own, a fresh tmpfs (or, with --share, the
-// folder DIR) is mounted over <home>/.quorvanejni. Its children inherit the
-// namespace and share the folder; programs started with the same DIR share
-// it too. Needs root (CAP_SYS_ADMIN): in a user namespace the folders above
-// the home belong to an unmapped owner and the bridge rightly refuses them.
+// Runs one test program with a lock folder of its own. Root's lock folder for
+// the bridge's named objects is /run/quorvanejni, whatever the environment,
+// so every test process would meet every other one, of this suite and of
+// other checkouts' runs alike. Here, in a mount namespace of the program's
+// own, a fresh tmpfs (or, with --share, the folder DIR) is mounted over
+// /run/quorvanejni. Its children inherit the namespace and share the folder;
+// programs started with the same DIR share it too. Needs root
+// (CAP_SYS_ADMIN): in a user namespace the folders above belong to an
+// unmapped owner and the bridge rightly refuses them.
 //
 //   qv_private_names [--share DIR] PROGRAM [ARGS...]
 #include <sched.h>
@@ -46,11 +46,10 @@ int main(int argc, char** argv) {
   }
 
   // Made as the bridge makes it, so that there is something to mount over.
-  std::string root;
+  const std::string root = platform::posix::kRootLockFolder;
   platform::posix::FolderProblem problem;
-  bool homeUnusable = false;
-  const int rootFd = platform::posix::OpenHomeLockRoot(&root, &problem, &homeUnusable);
-  if (rootFd < 0) return Refuse("no lock root in the home: " + problem.text);
+  const int rootFd = platform::posix::OpenRootLockFolder(&problem);
+  if (rootFd < 0) return Refuse("no lock folder: " + problem.text);
   ::close(rootFd);
 
   if (::unshare(CLONE_NEWNS) != 0) return Refuse(std::string("unshare: ") + std::strerror(errno));
@@ -61,7 +60,7 @@ int main(int argc, char** argv) {
   const int mounted = shared != nullptr
                           ? ::mount(shared, root.c_str(), nullptr, MS_BIND, nullptr)
                           : ::mount("qv-private-names", root.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-                                    "mode=0700,size=4m");
+                                    "mode=0755,size=4m");
   if (mounted != 0) return Refuse("mount over " + root + ": " + std::strerror(errno));
 
   // The test programs check for it, so none runs on the real folder by mistake.

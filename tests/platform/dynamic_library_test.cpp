@@ -36,18 +36,24 @@ TEST(DynamicLibrary, ANullModuleFindsNothing) {
   platform::FreeDynamicLibrary(module);
 }
 
-TEST(DynamicLibrary, EachLoadIsOneReferenceAndEachFreeDropsOne) {
+// A module's own thread may outlive every reference to it: its code stays
+// mapped, and a later load hands back the same module.
+TEST(DynamicLibrary, AModuleStaysMappedAfterItsLastFreeAndLoadsAgainAsItself) {
   ASSERT_FALSE(platform_test::TestModuleIsLoaded());
   platform::ModuleHandle first = platform::LoadDynamicLibrary(QV_TEST_MODULE);
   platform::ModuleHandle second = platform::LoadDynamicLibrary(QV_TEST_MODULE);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, second);
+  auto answer = reinterpret_cast<AnswerFn>(platform::FindLibrarySymbol(first, "QvTestModuleAnswer"));
+  ASSERT_NE(answer, nullptr);
 
   platform::FreeDynamicLibrary(first);
-  EXPECT_TRUE(platform_test::TestModuleIsLoaded()) << "one reference is still held";
-  EXPECT_EQ(Answer(second), 42);
   platform::FreeDynamicLibrary(second);
-  EXPECT_FALSE(platform_test::TestModuleIsLoaded());
+  EXPECT_TRUE(platform_test::TestModuleIsLoaded());
+  EXPECT_EQ(answer(), 42) << "its code is still there";
+  platform::ModuleHandle again = platform::LoadDynamicLibrary(QV_TEST_MODULE);
+  EXPECT_EQ(again, first);
+  platform::FreeDynamicLibrary(again);
 }
 
 TEST(DynamicLibrary, MissingOrUnloadableFilesGiveNull) {

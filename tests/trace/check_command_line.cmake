@@ -1,6 +1,7 @@
-# quorvanetrace's command line on a trace that trace_maker writes here: two
-# runs, the second refused its objects (a second quorvaneInit with no loop
-# stop or exit between). The text report and the JSON report say so; the
+# quorvanetrace's command line on a trace that trace_maker writes here, in the
+# detailed form: two runs, the second refused its objects (a second
+# quorvaneInit with no loop stop or exit between), which only that form
+# traces. The text report and the JSON report say so; the
 # options and the errors behave.
 #   -DTOOL= -DMAKER= -DEMULATOR=a|b -DMAKER_LAUNCHER=a|b -DSIM_DIR= -DVERSION= -DWORK= -DWINDOWS=
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -20,6 +21,7 @@ else()
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=QUORVANE_SIM_SCENARIO QUORVANE_SIM_LOG=${WORK}/sim.log ${library_path}
+          QUORVANEJNI_TRACE_DETAIL=on
           ${maker_launcher} ${MAKER} init version command:0/4/02000001 init exit
   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
 if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK}/quorvanejnidebug.txt)
@@ -43,10 +45,10 @@ endfunction()
 # The text: the file, each run and its findings.
 run_tool(ARGS quorvanejnidebug.txt EXIT 0 STDOUT text)
 foreach(expected
-    "^quorvanejnidebug\\.txt: [0-9]+ lines, (LF|CR LF) line ends, plain form, 2 runs\n"
-    "\nrun 1: lines 1-[0-9]+\n  init: succeeded \\(line [0-9]+\\)\n  IR1: loaded, initialisation returned 0, version 4\\.10\\.0021\n  IR2: loaded, initialisation returned 0\n  commands: 1 sent, 1 returned\n"
-    "\nrun 2: lines [0-9]+-[0-9]+\n  INIT FAILED \\(ANOTHER_INSTANCE, line [0-9]+\\): the libraries were initialised but the named objects were not created"
-    "  last lines:\n(    [0-9]+: [^\n]*\n)*    [0-9]+: Initialize library for IR2 returned: 0\\.\n$")
+    "^quorvanejnidebug\\.txt: [0-9]+ lines, (LF|CR LF) line ends, detailed form, 2 runs\n"
+    "\nrun 1: lines 1-[0-9]+, process [0-9]+, [^\n]*\n  init: succeeded \\(line [0-9]+\\)\n  IR1: loaded, initialisation returned 0, version 4\\.10\\.0021\n  IR2: loaded, initialisation returned 0\n  commands: 1 sent, 1 returned\n"
+    "\nrun 2: lines [0-9]+-[0-9]+, process [0-9]+, [^\n]*\n  INIT FAILED \\(ANOTHER_INSTANCE, line [0-9]+\\): quorvaneInit refused: Quorvane_IR_Plugin_Wait_For_AEN_Semaphore is held by another instance"
+    "  last lines:\n(    [0-9]+: [^\n]*\n)*    [0-9]+: [^\n]*quorvaneInit refused: ")
   if(NOT text MATCHES "${expected}")
     fail("the text report lacks '${expected}':\n${text}")
   endif()
@@ -74,7 +76,7 @@ if(NOT version STREQUAL "quorvanetrace ${VERSION}\n")
   fail("--version printed '${version}'")
 endif()
 run_tool(ARGS --tail 1 --longest 0 quorvanejnidebug.txt EXIT 0 STDOUT short)
-if(NOT short MATCHES "  last lines:\n    [0-9]+: Initialize library for IR2 returned: 0\\.\n$" OR
+if(NOT short MATCHES "  last lines:\n    [0-9]+: [^\n]*quorvaneInit refused: [^\n]*\n$" OR
    short MATCHES "  last lines:\n    [0-9]+: [^\n]*\n    ")
   fail("--tail 1 kept more than the last line:\n${short}")
 endif()

@@ -81,7 +81,7 @@ void ProvideLibraries(Libraries libraries, const fs::path& folder, testchild::Ch
 class Maker {
  public:
   Maker(const Scratch& scratch, const std::string& name, Libraries libraries, const std::string& scenario,
-        std::vector<std::string> steps)
+        std::vector<std::string> steps, bool detailed = false)
       : folder_(scratch.path), log_(scratch.path / (name + ".log")) {
     testchild::ChildStart start;
     start.arguments = {QV_TRACE_MAKER};
@@ -92,6 +92,7 @@ class Maker {
     const fs::path scenarioFile = scratch.path / (name + ".scn");
     WriteBytes(scenarioFile, scenario);
     start.variables = {{"QUORVANE_SIM_SCENARIO", scenarioFile.string()}, {"QUORVANE_SIM_LOG", log_.string()}};
+    if (detailed) start.variables.push_back({"QUORVANEJNI_TRACE_DETAIL", "on"});
     ProvideLibraries(libraries, folder_, start);
     child_ = std::make_unique<testchild::ChildProcess>(start);
   }
@@ -209,13 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "controller"}),
     [](const testing::TestParamInfo<FailedInit>& info) { return std::string(info.param.name); });
 
+// The names are claimed before any library is touched: a refused second
+// instance leaves nothing in the plain form, and one line in the detailed.
 TEST(TraceFromBridge, ASecondInstanceIsRefusedItsObjects) {
   Scratch scratch;
   Maker first(scratch, "first", Libraries::kBoth, "", {"init", "hold"});
   ASSERT_TRUE(first.WaitForTrace(bridge_texts::WithoutLineEnd(bridge_texts::INIT_TRUE)))
       << "the first instance did not start";
-  Maker second(scratch, "second", Libraries::kBoth, "", {"init"});
-  ASSERT_TRUE(second.WaitUntilEnded());
+  Maker plain(scratch, "plain", Libraries::kBoth, "", {"init"});
+  ASSERT_TRUE(plain.WaitUntilEnded());
+  ASSERT_EQ(Read(first.TracePath()).runs.size(), 1u) << "a refused plain-form init traces nothing";
+  Maker detailed(scratch, "detailed", Libraries::kBoth, "", {"init"}, true);
+  ASSERT_TRUE(detailed.WaitUntilEnded());
 
   const TraceReport report = Read(first.TracePath());
   ASSERT_EQ(report.runs.size(), 2u);
@@ -223,7 +229,7 @@ TEST(TraceFromBridge, ASecondInstanceIsRefusedItsObjects) {
   EXPECT_EQ(report.runs[1].init.outcome, InitOutcome::kFailed);
   EXPECT_EQ(report.runs[1].init.code, "ANOTHER_INSTANCE");
   for (const trace::LibraryFindings& library : report.runs[1].libraries) {
-    EXPECT_EQ(library.initStatus, 0) << "both libraries were initialised before the objects were refused";
+    EXPECT_FALSE(library.initStatus.has_value()) << "no library is touched by a refused init";
   }
   first.Kill();
 }

@@ -7,7 +7,9 @@
 //                                 a command packet with a 68-byte data area
 //   register:<ctrlId in hex>      the event registration command
 //   hold                          waits until killed
-// Each step says on standard output that it is done ("step <n> done").
+// Each step says on standard output that it is done ("step <n> done"). The
+// settings come from the environment (QUORVANEJNI_TRACE_DETAIL=on gives the
+// detailed form), as a JVM without properties has them.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 
 #include "backend/backend.h"
 #include "controller/version_report.h"
+#include "diag/diag_settings.h"
 #include "packet/command_packet.h"
 
 namespace {
@@ -38,7 +41,9 @@ bool Step(const char* step) {
   unsigned cmd = 0;
   unsigned long ctrlId = 0;
   if (std::strcmp(step, "init") == 0) {
-    const SettingValues settings;
+    SettingValues settings;
+    FillSettingsFromEnvironment(settings);
+    ApplyDiagSettings(settings);
     return BackendForInit(settings).init(settings);
   }
   if (std::strcmp(step, "exit") == 0) return CurrentBackend().exit();

@@ -82,7 +82,8 @@ const std::string kInitialised = kLoaded + InitReturned(1, 0) + InitReturned(2, 
 const std::string kStarted = kInitialised + INIT_TRUE;
 const std::string kLockFolder =
     Format(OBJECT_NOT_CREATED_FORMAT, WAIT_SEMAPHORE,
-           Format(LOCK_FOLDER_PROBLEM_FORMAT, "/root/.quorvanejni/build7", "not a folder").c_str());
+           Format(LOCK_FOLDER_PROBLEM_FORMAT, "/run/quorvanejni", "owned by uid 65534 (errno 13)").c_str());
+const std::string kHeldRefusal = Format(INIT_REFUSED_FORMAT, Format(HELD_BY_ANOTHER_FORMAT, WAIT_SEMAPHORE).c_str());
 const std::string kSyncObject = Format(OBJECT_NOT_CREATED_FORMAT, AEN_MUTEX, "too many open files");
 
 struct InitCase {
@@ -128,11 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
                  kLoaded + InitReturned(1, 0) + NoControllers(1) + InitReturned(2, -3) + NoControllers(2),
                  InitOutcome::kFailed, "NO_CONTROLLER",
                  "both libraries loaded and neither found a controller: IR1 reported no controller, IR2 returned -3"},
-        InitCase{"objects_held", kInitialised, InitOutcome::kFailed, "ANOTHER_INSTANCE",
-                 "the libraries were initialised but the named objects were not created"},
-        InitCase{"lock_folder", kInitialised + kLockFolder, InitOutcome::kFailed, "LOCK_FOLDER",
-                 kLockFolder.substr(0, kLockFolder.size() - 1)},
-        InitCase{"sync_object", kInitialised + kSyncObject, InitOutcome::kFailed, "SYNC_OBJECT",
+        // The named objects are claimed before any library is touched.
+        InitCase{"objects_held", kHeldRefusal, InitOutcome::kFailed, "ANOTHER_INSTANCE",
+                 kHeldRefusal.substr(0, kHeldRefusal.find(" ("))},
+        InitCase{"initialised_without_its_success_line", kInitialised, InitOutcome::kUnfinished, "",
+                 "quorvaneInit did not finish: the libraries were initialised"},
+        InitCase{"lock_folder", kLockFolder, InitOutcome::kFailed, "LOCK_FOLDER",
+                 kLockFolder.substr(0, kLockFolder.find(" (errno"))},
+        InitCase{"sync_object", kSyncObject, InitOutcome::kFailed, "SYNC_OBJECT",
                  kSyncObject.substr(0, kSyncObject.size() - 1)},
         InitCase{"hung_in_an_init_command", kLoaded + InitReturned(1, 0),
                  InitOutcome::kUnfinished, "",
@@ -297,7 +301,7 @@ TEST(TraceReader, DetailedTimeRoundTrips) {
 TEST(TraceReader, DetailedFormKeepsProcessesApartAndTimesTheirCalls) {
   Detailed d;
   d.Lines(0, 100, 1, kStarted)
-      .Lines(10, 200, 7, kInitialised)  // a second instance, interleaved
+      .Line(10, 200, 7, WithoutLineEnd(kHeldRefusal))  // a second instance, interleaved
       .Lines(1000, 100, 2, Sent(0, 4))
       .Lines(2000, 100, 3, Sent(0, 4))
       .Lines(2500, 100, 3, Format(ROUTE_CONTROLLER_FORMAT, 33554433))

@@ -33,7 +33,6 @@ TEST(DynamicLibrary, BareNameIsFoundThroughTheCurrentDirectory) {
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer(), 42);
   platform::FreeDynamicLibrary(module);
-  EXPECT_EQ(::GetModuleHandleA(kTestModule), nullptr);
 }
 
 }  // namespace

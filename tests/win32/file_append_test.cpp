@@ -1,6 +1,6 @@
 // What only the Windows append does (the contract's own cases are in
-// tests/platform): text mode in detail, sharing with readers, and a file
-// that another program locks.
+// tests/platform): text mode in detail, sharing with readers, a file that
+// another program locks, and another user's file.
 #include <windows.h>
 
 #include <string>
@@ -62,6 +62,19 @@ TEST(FileAppend, TextIsDroppedSilentlyWhenTheFileCannotBeOpened) {
   Append("after\n");  // the next call opens the file again
   EXPECT_EQ(ReadFileBytes(kFile), "before\r\nafter\r\n");
   EXPECT_FALSE(win32_test::FileExists("no_such_directory"));
+}
+
+// Planted by the build host (tests/win32/CMakeLists.txt): another user's
+// file that everybody may write, which the bridge must leave alone.
+TEST(FileAppend, AnotherUsersFileGetsNothingEvenWhenAllMayWriteIt) {
+  const std::string file = std::string(QV_OTHER_USERS_FOLDER) + "\\trace.txt";
+  if (!win32_test::FileExists(file)) GTEST_SKIP() << "not planted: the build host is not root";
+  EXPECT_EQ(platform::AppendToTextFile(file.c_str(), "lost\n", 5), platform::AppendOutcome::kDropped);
+  EXPECT_EQ(ReadFileBytes(file), "before\n");
+  // A file of ours beside it is written as ever.
+  const std::string ours = std::string(QV_OTHER_USERS_FOLDER) + "\\ours.txt";
+  EXPECT_EQ(platform::AppendToTextFile(ours.c_str(), "kept\n", 5), platform::AppendOutcome::kWhole);
+  EXPECT_EQ(ReadFileBytes(ours), "kept\r\n");
 }
 
 }  // namespace

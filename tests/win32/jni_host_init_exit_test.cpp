@@ -118,30 +118,43 @@ const InitExitCase kInitExitCases[] = {
 INSTANTIATE_TEST_SUITE_P(Win32, HostInitExit, testing::ValuesIn(kInitExitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Load, unload, and load again with the first-generation file removed in
-// between: that slot ends unloaded and its commands reach no library.
-TEST(HostInitExit, ALibraryFileRemovedBetweenTwoLoadsLeavesItsSlotEmpty) {
-  // No controllers the first time: false, so no named object blocks the
-  // second initialisation.
-  World world({Library::kIr, Library::kIr2}, "[ir]\ninit.controllers = 0\n[ir2]\ninit.controllers = 0\n");
+// Load, exit, and load again with the first-generation file removed in
+// between: a library stays loaded for the life of the process (a thread of
+// its own may outlive its exit command), so the second load finds the same
+// library again and initialises it anew.
+TEST(HostInitExit, ALibraryFileRemovedAfterTheExitIsLoadedAgainAsItWas) {
+  if (host_support::LibrariesInHostProcess()) {
+    GTEST_SKIP() << "the libraries live in the host, which ends at the exit: a new host loads them from their files";
+  }
+  World world({Library::kIr, Library::kIr2});
   ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
   StdoutCapture capture;
   const bool firstInit = host_bridge::QuorvaneInit(kPlain, Plugin(kPlain));
   const bool firstExit = host_bridge::QuorvaneExit(kPlain, Plugin(kPlain));
-  world.RemoveLibraryFile(Library::kIr);
+  const bool stillLoaded = ::GetModuleHandleA("quorvaneir.dll") != nullptr;
+  world.RemoveLibraryFile(Library::kIr);  // Windows refuses to delete a mapped image; Wine may not
   const size_t traceBefore = world.Trace().size();
   const bool secondInit = host_bridge::QuorvaneInit(kPlain, Plugin(kPlain));
   const host_support::Sent sent =
       host_support::Send(kPlain, Plugin(kPlain), host_packets::Packet(48, 1, 2, host_packets::kIrCtrlId, 4));
   capture.Finish();
 
-  EXPECT_FALSE(firstInit);
+  EXPECT_TRUE(firstInit);
   EXPECT_TRUE(firstExit);
-  EXPECT_TRUE(secondInit) << "the unloaded first generation does not count against the start";
-  EXPECT_EQ(host_packets::U32(sent.after, host_packets::kStatus), 0u);
+  EXPECT_TRUE(stillLoaded) << "the exit left the library mapped";
+  EXPECT_TRUE(secondInit);
   EXPECT_EQ(world.Trace().substr(traceBefore),
-            TextMode(LoaderTrace({Library::kIr2}) + InitReturned(2, 0) + NoControllers(2) + kInitTrue +
+            TextMode(DefaultInitTrace({Library::kIr, Library::kIr2}) +
                      CommandTrace(1, 2, host_packets::kIrCtrlId, false)));
+  size_t inits = 0;
+  size_t commands = 0;
+  for (const std::string& line : world.SimLog()) {
+    inits += line.rfind("ir1 cmd cmdType=0 cmd=0 ", 0) == 0;
+    commands += line.rfind("ir1 cmd cmdType=1 cmd=2 ", 0) == 0;
+  }
+  EXPECT_EQ(inits, 2u) << "the first-generation library got the init command again";
+  EXPECT_EQ(commands, 1u) << "and the command after it";
+  EXPECT_EQ(host_packets::U32(sent.after, host_packets::kStatus), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The bridge's named objects refuse a second instance, in the same process
 // and in another process of the same namespace, for as long as their holder
-// lives.
+// lives. They are claimed before any library is touched: a refused init
+// leaves no trace line and sends no library a command.
 #include <gtest/gtest.h>
 
 #include "child_process.h"
@@ -22,11 +23,11 @@ using win32_test::UniqueName;
 
 constexpr PluginClass kPlain = PluginClass::kQuorvanePlugin;
 
-// Initialisation refused by the objects: loaded and initialised again, but
-// no success line.
-std::string RefusedInitTrace() {
-  std::string trace = DefaultInitTrace({Library::kIr, Library::kIr2});
-  return trace.substr(0, trace.size() - std::string(kInitTrue).size());
+// The initialisation commands in the simulator's log, of every process.
+size_t InitCommands(const World& world) {
+  size_t count = 0;
+  for (const std::string& line : world.SimLog()) count += line.find(" cmd cmdType=0 cmd=0 ") != std::string::npos;
+  return count;
 }
 
 struct Event {
@@ -62,7 +63,8 @@ TEST(HostInstance, ASecondInitInTheSameProcessIsRefused) {
   EXPECT_TRUE(first);
   EXPECT_FALSE(second);
   EXPECT_EQ(out, TextMode(kSecondInstance));
-  EXPECT_EQ(world.Trace(), TextMode(DefaultInitTrace({Library::kIr, Library::kIr2}) + RefusedInitTrace()));
+  EXPECT_EQ(world.Trace(), TextMode(DefaultInitTrace({Library::kIr, Library::kIr2})));
+  EXPECT_EQ(InitCommands(world), 2u) << "one per library, from the first call";
 }
 
 TEST(HostInstance, AnotherProcessIsRefusedWhileThisOneHoldsTheObjects) {
@@ -78,8 +80,9 @@ TEST(HostInstance, AnotherProcessIsRefusedWhileThisOneHoldsTheObjects) {
   ::SetEvent(other.quit.handle);  // should its start succeed after all, it ends at once
   EXPECT_EQ(other.process.WaitForExit(), 1) << "the other process's quorvaneInit returned false";
   EXPECT_EQ(other.Stdout(), TextMode(kSecondInstance));
-  // Both processes append to the one trace file of the directory.
-  EXPECT_EQ(world.Trace(), TextMode(DefaultInitTrace({Library::kIr, Library::kIr2}) + RefusedInitTrace()));
+  // Both processes append to the one trace file and the one log of the directory.
+  EXPECT_EQ(world.Trace(), TextMode(DefaultInitTrace({Library::kIr, Library::kIr2})));
+  EXPECT_EQ(InitCommands(world), 2u) << "the refused process initialised no library";
 }
 
 // The controller libraries beside the program that loads the bridge
@@ -148,7 +151,8 @@ TEST_P(HostInstanceHeldElsewhere, ThisProcessIsRefusedUntilTheHolderEnds) {
   EXPECT_TRUE(accepted) << "the names died with their holder";
   EXPECT_EQ(acceptedOut, "");
   const std::string both = DefaultInitTrace({Library::kIr, Library::kIr2});
-  EXPECT_EQ(world.Trace(), TextMode(both + RefusedInitTrace() + both));
+  EXPECT_EQ(world.Trace(), TextMode(both + both));
+  EXPECT_EQ(InitCommands(world), 4u) << "the holder's and the accepted call's, none from the refused one";
 }
 
 INSTANTIATE_TEST_SUITE_P(Win32, HostInstanceHeldElsewhere, testing::Values(HolderEnd::kQuits, HolderEnd::kIsKilled),

@@ -3,6 +3,7 @@
 // pluginCallback; events reported inside a command on the loop's own thread
 // and null records; starts that run no loop, each with its reason.
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -39,42 +40,115 @@ int32_t Status(const std::vector<uint8_t>& packet) {
   return static_cast<int32_t>(U32(Send(kPlain, Plugin(kPlain), packet).after, kStatus));
 }
 
+// `cycles` of quorvaneInit and quorvaneExit while each sender runs on a
+// thread of its own, given its index, until the cycles are done; how many
+// of each returned true.
+struct RaceCounts {
+  int inits = 0;
+  int exits = 0;
+};
+RaceCounts RaceInitAndExit(int cycles, int senderCount, const std::function<void(int)>& sendOnce) {
+  std::atomic<bool> running{true};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < senderCount; ++t) {
+    senders.emplace_back([&, t] {
+      while (running.load()) sendOnce(t);
+    });
+  }
+  RaceCounts counts;
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    counts.inits += host_bridge::QuorvaneInit(kPlain, Plugin(kPlain)) ? 1 : 0;
+    counts.exits += host_bridge::QuorvaneExit(kPlain, Plugin(kPlain)) ? 1 : 0;
+  }
+  running = false;
+  for (std::thread& sender : senders) sender.join();
+  return counts;
+}
+
 TEST(HostLifecycle, ExitRacingCommandsOnOtherThreadsNeverCallsAnUnloadedLibrary) {
   World world({Library::kIr, Library::kIr2}, "[ir.reply]\ncmdType = 7\ncmd = 7\nstatus = 5\n"
                                              "[ir2.reply]\ncmdType = 7\ncmd = 7\nstatus = 5\n");
   StdoutCapture capture;
   ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
-  std::atomic<bool> running{true};
   std::atomic<int> refused{0};
   std::vector<std::set<int32_t>> statuses(3);
-  std::vector<std::thread> senders;
-  for (int t = 0; t < 3; ++t) {
-    senders.emplace_back([&, t] {
-      const uint32_t ctrlId = t % 2 == 0 ? kIrCtrlId : kIr2CtrlId;
-      while (running.load()) {
-        const host_support::Sent sent = Send(kPlain, Plugin(kPlain), Packet(48, 7, 7, ctrlId, 4));
-        if (!sent.result) ++refused;
-        statuses[t].insert(static_cast<int32_t>(U32(sent.after, kStatus)));
-        if (t == 2) host_bridge::GetVersion(kPlain);
-      }
-    });
-  }
-  int inits = 0;
-  int exits = 0;
-  for (int cycle = 0; cycle < 15; ++cycle) {
-    inits += host_bridge::QuorvaneInit(kPlain, Plugin(kPlain)) ? 1 : 0;
-    exits += host_bridge::QuorvaneExit(kPlain, Plugin(kPlain)) ? 1 : 0;
-  }
-  running = false;
-  for (std::thread& sender : senders) sender.join();
+  const RaceCounts counts = RaceInitAndExit(15, 3, [&](int t) {
+    const uint32_t ctrlId = t % 2 == 0 ? kIrCtrlId : kIr2CtrlId;
+    const host_support::Sent sent = Send(kPlain, Plugin(kPlain), Packet(48, 7, 7, ctrlId, 4));
+    if (!sent.result) ++refused;
+    statuses[t].insert(static_cast<int32_t>(U32(sent.after, kStatus)));
+    if (t == 2) host_bridge::GetVersion(kPlain);
+  });
   capture.Finish();
 
-  EXPECT_EQ(inits, 15);
-  EXPECT_EQ(exits, 15);
+  EXPECT_EQ(counts.inits, 15);
+  EXPECT_EQ(counts.exits, 15);
   EXPECT_EQ(refused.load(), 0);
   for (const std::set<int32_t>& seen : statuses) {
     for (int32_t status : seen) EXPECT_TRUE(status == 0 || status == 5) << status;
   }
+}
+
+// Registrations and event reports race init and exit: no command reaches a
+// library during or after its exit command, where it would start event
+// threads that run on after the exit.
+TEST(HostLifecycle, EventReportsRacingInitAndExitStartNoLibraryThreadAfterTheExit) {
+  // Each registration also starts a schedule thread that reports 5 ms later.
+  World world({Library::kIr, Library::kIr2}, "[ir.event]\ndelay = 5\n[ir2.event]\ndelay = 5\n");
+  StdoutCapture capture;
+  ASSERT_NO_FATAL_FAILURE(host_support::LoadBridge());
+  std::vector<std::vector<uint8_t>> packets;
+  for (const uint32_t ctrlId : {kIrCtrlId, kIr2CtrlId}) {
+    packets.push_back(RegistrationPacket(ctrlId));
+    packets.push_back(ReportEventsPacket(ctrlId, {EventRecord(ctrlId | 1, 1)}));
+  }
+  std::atomic<size_t> sent{0};
+  const RaceCounts counts = RaceInitAndExit(40, 2, [&](int) { Send(kPlain, Plugin(kPlain), packets[sent++ % 4]); });
+  capture.Finish();
+
+  EXPECT_EQ(counts.inits, 40);
+  EXPECT_EQ(counts.exits, 40);
+}
+
+// After a stop, quorvaneExit on another thread does not wait for a listener
+// that does not return: the event counts as handled, its library thread goes
+// on, and the loop ends once the listener returns.
+TEST(HostLifecycle, AfterAStopAnExitReleasesTheEventABlockedListenerHolds) {
+  World world({Library::kIr});
+  StdoutCapture capture;
+  ASSERT_NO_FATAL_FAILURE(StartWithRegisteredEvents());
+  HANDLE entered = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE letGo = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE exited = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  jobject plugin = Plugin(kPlain, [&](JNIEnv*, jbyteArray) {
+    ::SetEvent(entered);
+    ::WaitForSingleObject(letGo, 60000);
+    return 0;
+  });
+  std::atomic<bool> exitResult{false};
+  bool exitEnded = false;
+  bool loopEnded = false;
+  {
+    CallbackLoop loop(kPlain, plugin, host_jvm::NewByteArray(Record(kRecordSize, 0)));
+    EXPECT_EQ(Status(ReportEventsPacket(kIrCtrlId, {EventRecord(0x01000001, 1)})), 0);
+    ASSERT_EQ(::WaitForSingleObject(entered, 20000), WAIT_OBJECT_0) << "no delivery began";
+    host_bridge::StopCallbackThread(kPlain);
+    std::thread exit([&] {
+      exitResult = host_bridge::QuorvaneExit(kPlain, Plugin(kPlain));
+      ::SetEvent(exited);
+    });
+    exitEnded = ::WaitForSingleObject(exited, 20000) == WAIT_OBJECT_0;
+    ::SetEvent(letGo);
+    exit.join();
+    loopEnded = loop.HasReturned(20000);
+  }
+  capture.Finish();
+  for (HANDLE event : {entered, letGo, exited}) ::CloseHandle(event);
+
+  EXPECT_TRUE(exitEnded) << "quorvaneExit waited for a listener that does not return";
+  EXPECT_TRUE(exitResult.load()) << "the exit command joined the event thread";
+  EXPECT_TRUE(loopEnded);
+  EXPECT_EQ(Count(world.Trace(), TextMode(host_texts::kAenReleasedAtExit)), 0u) << "it counts as handled";
 }
 
 TEST(HostLifecycle, ExitWithAnEventWaitingAndNoLoopReleasesItAndANewInitStarts) {

@@ -90,6 +90,19 @@ struct TraceAnalysis::State {
     return process.run;
   }
 
+  // An init that failed on its first step, before any library was touched:
+  // a run of its own, decided at once.
+  void FailedBeforeLoading(ProcessState& process, const Line& line, std::string code, std::string reason) {
+    // The process's first line has just begun a run of its own: this one.
+    if (!process.started || runs[process.run].findings.firstLine != line.number) {
+      if (process.started) DecideInit(runs[process.run]);
+      StartRun(process, line);
+    }
+    RunState& run = runs[process.run];
+    run.lastInitLine = line.number;
+    Decided(run, line, InitOutcome::kFailed, std::move(code), std::move(reason));
+  }
+
   Happening HappeningAt(const Line& line) const {
     Happening happening;
     happening.line = line.number;
@@ -134,13 +147,11 @@ struct TraceAnalysis::State {
       init.reason = "both libraries loaded and neither found a controller: " + InitResult(libraries[0], 1) + ", " +
                     InitResult(libraries[1], 2);
     } else {
-      init.outcome = InitOutcome::kFailed;
-      init.code = "ANOTHER_INSTANCE";
-      init.reason =
-          "the libraries were initialised but the named objects were not created, and the trace does not say why: "
-          "another instance holds them (standard output: \"Some instance of quorvanejni already "
-          "running...exiting\"), or an object could not be created (standard output: \"Failed to Create Semaphore "
-          "error: N\")";
+      // The named objects are claimed before the libraries are touched, so
+      // libraries initialised without the success line mean an init cut short.
+      init.outcome = InitOutcome::kUnfinished;
+      init.reason = "quorvaneInit did not finish: the libraries were initialised, and the trace ends before its "
+                    "success line";
     }
     run.initOpen = false;
   }
@@ -325,9 +336,11 @@ struct TraceAnalysis::State {
         Decided(run, line, InitOutcome::kSucceeded, "", "");
         break;
       case TextKind::kObjectNotCreated: {
-        const bool lockFolder = text.detail.find(": lock folder ") != std::string_view::npos;
-        Decided(run, line, InitOutcome::kFailed, lockFolder ? "LOCK_FOLDER" : "SYNC_OBJECT",
-                "Failed to create " + std::string(text.detail));
+        // The names are claimed first: the failure is an init of its own.
+        const bool lockFolder = text.detail.find(": lock folder ") != std::string_view::npos ||
+                                text.detail.find(": lock file ") != std::string_view::npos;
+        FailedBeforeLoading(process, line, lockFolder ? "LOCK_FOLDER" : "SYNC_OBJECT",
+                            "Failed to create " + std::string(text.detail));
         break;
       }
       case TextKind::kCallSent:
@@ -370,13 +383,23 @@ struct TraceAnalysis::State {
       case TextKind::kEventNotDelivered:
         Keep(run.findings.undelivered, run.findings.undeliveredCount, Listed{HappeningAt(line), std::string(text.detail)});
         break;
-      case TextKind::kPacketRefused:
       case TextKind::kLifecycleRefused:
+        // In the detailed form, a second instance says so: an init of its own.
+        if (text.detail.find(" is held by another instance") != std::string_view::npos) {
+          FailedBeforeLoading(process, line, "ANOTHER_INSTANCE", std::string(text.detail));
+          break;
+        }
+        Keep(run.findings.refusals, run.findings.refusalCount, Listed{HappeningAt(line), std::string(text.detail)});
+        break;
+      case TextKind::kPacketRefused:
       case TextKind::kLoopRefused:
         Keep(run.findings.refusals, run.findings.refusalCount, Listed{HappeningAt(line), std::string(text.detail)});
         break;
       case TextKind::kCallbackThrew:
         Note(run, line, "pluginCallback threw an exception; it was cleared");
+        break;
+      case TextKind::kSupportNote:
+        Note(run, line, std::string(text.detail));
         break;
     }
   }

@@ -43,6 +43,17 @@ constexpr LeadText kLeadTexts[] = {
     {"quorvaneInit refused: ", TextKind::kLifecycleRefused, true},
     {"quorvaneExit refused: ", TextKind::kLifecycleRefused, true},
     {"startCallbackThread returned at once: ", TextKind::kLoopRefused, true},
+    {"Loaded ", TextKind::kSupportNote, true},
+    {"Could not load ", TextKind::kSupportNote, true},
+    {"quorvanejni-host ended unexpectedly ", TextKind::kSupportNote, true},
+    {"quorvaneInit: quorvanejni-host ", TextKind::kSupportNote, true},
+    {"quorvaneExit: quorvanejni-host ", TextKind::kSupportNote, true},
+    {"processNativeCommand not run: ", TextKind::kSupportNote, true},
+    {"getVersion not run: ", TextKind::kSupportNote, true},
+    {"quorvaneInit not run: ", TextKind::kSupportNote, true},
+    {"startCallbackThread not run: ", TextKind::kSupportNote, true},
+    {"Console output dropped: ", TextKind::kSupportNote, true},
+    {"quorvanejni.isolation=", TextKind::kSupportNote, true},
 };
 
 // A text cut into its fixed parts and numbers, front to back.

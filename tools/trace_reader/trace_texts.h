@@ -34,6 +34,9 @@ enum class TextKind : uint8_t {
   kLifecycleRefused,   // "quorvaneInit refused: ..." or "quorvaneExit refused: ..." (detail: the whole text)
   kLoopRefused,        // "startCallbackThread returned at once: <reason>" (detail: the whole text)
   kCallbackThrew,      // "pluginCallback threw an exception; it was cleared."
+  kSupportNote,        // a line worth showing as it stands: each library file loaded or not
+                       // (detailed form), the host process's start, death and end, the
+                       // calls it could not run, console output dropped (detail: the whole text)
 };
 
 struct ClassifiedText {

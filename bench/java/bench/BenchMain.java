@@ -11,8 +11,11 @@ import java.util.List;
  *
  * <pre>
  * java bench.BenchMain --suite commands --out F [--dir label=path]... [--rounds N] [--trial-ms MS] [--threads 1,2,4,8]
+ *                                            [--modes none,process] [--channel-floor PROGRAM]
  * java bench.BenchMain --suite events --out F [--rounds N] [--isolated-gaps-us 200,2000,10000] [--isolated-events N]
  *                                          [--sim-events N] [--bursts N] [--stream-events N]
+ * java bench.BenchMain --suite host-events --out F --channel-floor PROGRAM [--rounds N] [--isolated-gaps-us 200,2000,10000]
+ *                                               [--isolated-events N] [--stream-events N]
  * java bench.BenchMain --suite allocations --out F [--commands N] [--events N]
  * java bench.BenchMain --suite syscalls --out F --handshake DIR [--commands N] [--events N]
  * </pre>
@@ -23,12 +26,29 @@ public final class BenchMain {
 
     public static void main(String[] args) throws Exception {
         Options options = new Options(args);
+        if (options.suite.equals("host-events")) {
+            // The timed library stands in for the first generation here: no floor library, no BenchSetup.
+            Results results;
+            try (ChannelFloor channel = new ChannelFloor(Path.of(options.required("channel-floor")))) {
+                results = new HostEventBench(channel, options.number("rounds", 40),
+                        options.numbers("isolated-gaps-us", new int[] {200, 2000, 10_000}),
+                        options.number("isolated-events", 25), options.number("stream-events", 200)).run();
+            }
+            results.writeTo(Path.of(options.required("out")));
+            return;
+        }
         BenchSetup setup = BenchSetup.start();
         Results results;
         switch (options.suite) {
-            case "commands" -> results = new CommandBench(setup, CommandBench.parseDirectories(options.directories),
-                    options.number("rounds", 9), options.number("trial-ms", 120) * 1_000_000L,
-                    options.threadCounts()).run();
+            case "commands" -> {
+                String program = options.values.get("channel-floor");
+                try (ChannelFloor channel = program == null ? null : new ChannelFloor(Path.of(program))) {
+                    results = new CommandBench(setup, CommandBench.parseDirectories(options.directories),
+                            options.number("rounds", 9), options.number("trial-ms", 120) * 1_000_000L,
+                            options.threadCounts(), List.of(options.values.getOrDefault("modes", "none").split(",")),
+                            channel).run();
+                }
+            }
             case "events" -> {
                 int aenHandler = setup.startEvents();
                 results = new EventBench(setup, options.number("rounds", 40),

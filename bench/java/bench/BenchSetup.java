@@ -35,6 +35,13 @@ final class BenchSetup {
         return setup;
     }
 
+    /** Ends the bridge's session and starts it again in an isolation mode, "none" or "process"; no loop may run. */
+    static void reinit(QuorvanePlugin plugin, String mode) {
+        plugin.quorvaneExit();
+        System.setProperty("quorvanejni.isolation", mode);
+        require(plugin.quorvaneInit(), "quorvaneInit with quorvanejni.isolation=" + mode + " failed");
+    }
+
     static byte[] newCommandPacket() {
         return CommandPacket.create(CMD_TYPE, CMD, CTRL_ID, DATA_LENGTH).bytes();
     }

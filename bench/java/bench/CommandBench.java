@@ -9,29 +9,59 @@ import java.util.List;
 /**
  * Command round trip: ns per processNativeCommand at 1, 2, 4 and 8 Java threads,
  * each with its own array, for the bridge and for the floor, with the trace file in
- * each of the given directories (the process changes into each in turn). Trials of
- * every configuration are interleaved round by round, bridge, floor and a second floor
- * trial back to back in changing order, so drift on a shared machine hits all alike;
- * the second floor trial against the first shows how far the ratios can be trusted.
+ * each of the given directories (the process changes into each in turn), and with the
+ * bridge in each of the given isolation modes. Trials of every configuration are
+ * interleaved round by round, so drift on a shared machine hits all alike: in each
+ * round and directory one block per mode, in changing order, each started with a
+ * quorvaneInit there (quorvanejni-host takes the JVM's current folder at init); in
+ * the in-process block the bridge, the floor and a second floor trial, in changing
+ * order (the second floor trial against the first shows how far the ratios can be
+ * trusted), in the process block the bridge and the floor once more (that floor
+ * against the in-process block's shows the same for ratios across the two blocks).
+ * With a channel floor, each round ends with its trials: as many pairs of processes
+ * as threads, doing round trips of a packet of the same size, once per wait policy.
  */
 final class CommandBench {
     static final int[] THREAD_COUNTS = {1, 2, 4, 8};
     private static final String TRACE_FILE = "quorvanejnidebug.txt";
 
-    /** FLOOR_AGAIN is a second floor trial in every round: floor against floor shows the harness's noise. */
-    enum Side { BRIDGE, FLOOR, FLOOR_AGAIN }
+    /**
+     * FLOOR_AGAIN is a second floor trial in every round: floor against floor shows the harness's noise.
+     * HOST is the bridge with the libraries in quorvanejni-host, FLOOR_BESIDE_HOST the floor in that block.
+     */
+    enum Side {
+        BRIDGE("none"), FLOOR("none"), FLOOR_AGAIN("none"), HOST("process"), FLOOR_BESIDE_HOST("process");
+
+        final String mode;
+
+        Side(String mode) {
+            this.mode = mode;
+        }
+
+        static List<Side> of(String mode) {
+            return java.util.Arrays.stream(values()).filter(side -> side.mode.equals(mode)).toList();
+        }
+    }
+
+    /** Commands per thread that each block starts with, untimed: a new host makes its lanes then. */
+    private static final int WARM_UP_CALLS = 50;
 
     private final BenchSetup setup;
     private final List<String[]> directories;  // {label, absolute path}
     private final int rounds;
     private final long trialTargetNs;
     private final int[] threadCounts;
+    private final List<String> modes;
+    private final ChannelFloor channel;  // null: no channel floor
     /** One array per worker, reused by every trial; one pool of threads for the whole run. */
     private final byte[][] packets;
     private final WorkerPool workers;
 
-    CommandBench(BenchSetup setup, List<String[]> directories, int rounds, long trialTargetNs, int[] threadCounts) {
+    CommandBench(BenchSetup setup, List<String[]> directories, int rounds, long trialTargetNs, int[] threadCounts,
+            List<String> modes, ChannelFloor channel) {
         this.setup = setup;
+        this.modes = modes;
+        this.channel = channel;
         this.directories = directories;
         this.rounds = rounds;
         this.trialTargetNs = trialTargetNs;
@@ -54,15 +84,37 @@ final class CommandBench {
             }
         }
 
+        int policies = ChannelFloor.POLICIES.length;
+        int[][] channelCalls = new int[threadCounts.length][policies];
+        if (channel != null) {
+            for (int t = 0; t < threadCounts.length; t++) {
+                for (int p = 0; p < policies; p++) {
+                    channelCalls[t][p] = calibrateChannel(ChannelFloor.POLICIES[p], threadCounts[t]);
+                }
+            }
+        }
+
         double[][][] ns = new double[configs][Side.values().length][rounds];
+        double[][][] channelNs = new double[threadCounts.length][policies][rounds];
         for (int round = 0; round < rounds; round++) {
             for (int d = 0; d < directories.size(); d++) {
                 enter(directories.get(d));
+                for (String mode : order(round, modes)) {
+                    startBlock(mode);
+                    for (int t = 0; t < threadCounts.length; t++) {
+                        int config = d * threadCounts.length + t;
+                        for (Side side : order(round, Side.of(mode))) {
+                            ns[config][side.ordinal()][round] =
+                                    trial(directories.get(d), side, threadCounts[t], callsPerThread[config]);
+                        }
+                    }
+                }
+            }
+            if (channel != null) {
                 for (int t = 0; t < threadCounts.length; t++) {
-                    int config = d * threadCounts.length + t;
-                    for (Side side : order(round)) {
-                        ns[config][side.ordinal()][round] =
-                                trial(directories.get(d), side, threadCounts[t], callsPerThread[config]);
+                    for (int p : order(round, java.util.stream.IntStream.range(0, policies).boxed().toList())) {
+                        channelNs[t][p][round] = channel.nsPerCall(ChannelFloor.POLICIES[p], threadCounts[t],
+                                channelCalls[t][p], BenchSetup.newCommandPacket().length);
                     }
                 }
             }
@@ -90,8 +142,34 @@ final class CommandBench {
                 double[] floorOne = ns[d * threadCounts.length][Side.FLOOR.ordinal()];
                 results.put(prefix + ".bridge_scaling", Stats.median(bridge) / Stats.median(bridgeOne));
                 results.put(prefix + ".floor_scaling", Stats.median(floor) / Stats.median(floorOne));
+                if (modes.contains("process")) {
+                    double[] host = ns[config][Side.HOST.ordinal()];
+                    double[] hostOne = ns[d * threadCounts.length][Side.HOST.ordinal()];
+                    results.putTrials(prefix + ".host_ns", host);
+                    results.putTrials(prefix + ".host_ratio", Stats.ratios(host, bridge));
+                    results.putTrials(prefix + ".host_noise",
+                            Stats.ratios(ns[config][Side.FLOOR_BESIDE_HOST.ordinal()], floor));
+                    results.put(prefix + ".host_scaling", Stats.median(host) / Stats.median(hostOne));
+                    results.putTrials(prefix + ".host_added_ns", Stats.differences(host, bridge));
+                    if (channel != null) {
+                        double[] best = channelNs[t][bestPolicy(channelNs[t])];
+                        results.putTrials(prefix + ".host_channel_ratio", Stats.ratios(host, Stats.sums(bridge, best)));
+                    }
+                }
             }
         }
+        if (channel != null) {
+            for (int t = 0; t < threadCounts.length; t++) {
+                String prefix = "commands.channel.t" + threadCounts[t];
+                for (int p = 0; p < policies; p++) {
+                    results.putTrials(prefix + "." + ChannelFloor.POLICIES[p] + "_ns", channelNs[t][p]);
+                }
+                int best = bestPolicy(channelNs[t]);
+                results.put(prefix + ".policy", ChannelFloor.POLICIES[best]);
+                results.putTrials(prefix + ".best_ns", channelNs[t][best]);
+            }
+        }
+        results.put("commands.modes", String.join(",", modes));
         results.put("commands.rounds", rounds);
         results.put("commands.trace_bytes_per_command", BenchSetup.traceBytesPerCommand());
         results.put("commands.packet_bytes", BenchSetup.newCommandPacket().length);
@@ -111,12 +189,34 @@ final class CommandBench {
         return rotated;
     }
 
-    private static List<Side> order(int round) {
-        return order(round, List.of(Side.values()));
+    /** The policy with the lowest median over the run: picking per round would take the luckier of noisy trials. */
+    static int bestPolicy(double[][] byPolicy) {
+        int best = 0;
+        for (int p = 1; p < byPolicy.length; p++) {
+            if (Stats.median(byPolicy[p]) < Stats.median(byPolicy[best])) {
+                best = p;
+            }
+        }
+        return best;
+    }
+
+    /** Starts the bridge again in a mode, here, and lets every worker send a few commands through it. */
+    private void startBlock(String mode) throws Exception {
+        BenchSetup.reinit(setup.plugin, mode);
+        workers.run(packets.length, index -> runBridge(packets[index], WARM_UP_CALLS));
     }
 
     private static void enter(String[] directory) {
         BenchSetup.require(Floor.changeDirectory(directory[1]), "cannot change into " + directory[1]);
+    }
+
+    /** Picks the round trips per pair that make a channel floor trial last about trialTargetNs. */
+    private int calibrateChannel(String policy, int pairs) {
+        double nsPerCall = 0;
+        for (int i = 0; i < 3; i++) {
+            nsPerCall = channel.nsPerCall(policy, pairs, 200, BenchSetup.newCommandPacket().length);
+        }
+        return (int) Math.max(200, Math.min(200_000, trialTargetNs / nsPerCall));
     }
 
     /** Warms both sides up and picks the calls per thread that make a trial last about trialTargetNs. */
@@ -136,7 +236,7 @@ final class CommandBench {
         Files.deleteIfExists(trace);
         long[][] times = workers.run(threads, index -> {
             byte[] packet = packets[index];
-            boolean returned = side == Side.BRIDGE ? runBridge(packet, calls) : runFloor(packet, calls);
+            boolean returned = side == Side.BRIDGE || side == Side.HOST ? runBridge(packet, calls) : runFloor(packet, calls);
             BenchSetup.checkCommandResult(returned, packet);
         });
         checkTrace(trace, (long) threads * calls);

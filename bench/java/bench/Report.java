@@ -20,6 +20,10 @@ import java.util.Map;
 public final class Report {
     private static final double COMMAND_RATIO_TARGET = 1.05;
     private static final double EVENT_RATIO_TARGET = 1.10;
+    /** The bridge with the libraries in quorvanejni-host against the bridge with them in the JVM. */
+    private static final double HOST_COMMAND_TARGET_ONE_THREAD = 1.5;
+    private static final double HOST_COMMAND_TARGET_EIGHT_THREADS = 1.25;
+    private static final double HOST_EVENT_TARGET = 2.0;
     /** Scaling "matches" when the bridge's growth from 1 to 8 threads is within this of the floor's. */
     private static final double SCALING_TOLERANCE = 1.05;
 
@@ -30,7 +34,7 @@ public final class Report {
 
     private Report(Path work) {
         this.work = work;
-        for (String name : new String[] {"machine", "commands", "events", "allocations", "syscalls"}) {
+        for (String name : new String[] {"machine", "commands", "events", "host_events", "allocations", "syscalls"}) {
             Path file = work.resolve(name + ".keys");
             if (Files.exists(file)) {
                 keys.putAll(Results.readFrom(file));
@@ -65,6 +69,8 @@ public final class Report {
                 + " are the result.");
         commands();
         events();
+        hostCommands();
+        hostEvents();
         costs();
         microBenchmarks();
         line("");
@@ -81,8 +87,9 @@ public final class Report {
         line("ns per `processNativeCommand` on each thread (wall time of a trial over the calls of one thread), "
                 + "each thread with its own " + integer("commands.packet_bytes") + "-byte array, first-generation "
                 + "command into the simulated library; " + integer("commands.rounds") + " rounds. The floor is a "
-                + "bench-only JNI method: element transfer, the same library call, the two prints, four appends "
-                + "(open, write, close) of texts of the same lengths. Every round also runs the floor a second "
+                + "bench-only JNI method: element transfer, the same library call, the two prints (queued and "
+                + "written a block at a time without waiting for standard output), four appends (open, fstat, "
+                + "geteuid, write, close) of texts of the same lengths. Every round also runs the floor a second "
                 + "time: *floor/floor* is that trial over the first, the noise of the harness on this machine. "
                 + "Scaling: ns per call at n threads over ns per call at one thread (1.00 = no slow-down; "
                 + "n = fully serialised).");
@@ -178,6 +185,123 @@ public final class Report {
                 + "); " + String.join(", ", ratios) + ".");
     }
 
+    private void hostCommands() {
+        if (!get("commands.modes").contains("process")) {
+            return;
+        }
+        line("");
+        line("## Command round trip with the libraries in quorvanejni-host");
+        line("");
+        line("The same trials with `quorvanejni.isolation=process` (*process*) beside the bridge with the libraries in"
+                + " the JVM (*in-process*, the bridge column above). Each round has one block per mode in every"
+                + " directory, in changing order, each begun with a `quorvaneInit` there; *floor/floor* here is the"
+                + " floor run in the process block over the floor of the in-process block, the noise of ratios"
+                + " across the two blocks. *added*: process less in-process, per round. *channel floor*: the best"
+                + " two-process round trip of a packet of the same size at as many pairs of threads"
+                + " (`qv_channel_floor`, below), and *process/(in-process + channel)* sets the host against the"
+                + " in-process bridge plus that floor, per round.");
+        line("");
+        line("| trace file | threads | in-process µs | process µs | process/in-process | floor/floor | added µs "
+                + "| channel floor µs | process/(in-process + channel) | process scaling |");
+        line("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
+        for (String fs : new String[] {"disk", "tmpfs"}) {
+            for (int threads : CommandBench.THREAD_COUNTS) {
+                String p = "commands." + fs + ".t" + threads;
+                if (!keys.containsKey(p + ".host_ratio.median")) {
+                    continue;
+                }
+                String channel = "commands.channel.t" + threads;
+                line("| " + fs + " | " + threads + " | " + trialsMicros(p + ".bridge_ns") + " | "
+                        + trialsMicros(p + ".host_ns") + " | " + trials(p + ".host_ratio", 3) + " | "
+                        + trials(p + ".host_noise", 3) + " | " + fixed(number(p + ".host_added_ns.median") / 1000, 1)
+                        + " | " + fixed(number(channel + ".best_ns.median") / 1000, 2) + " | "
+                        + trials(p + ".host_channel_ratio", 3) + " | " + fixed(number(p + ".host_scaling"), 2) + " |");
+            }
+            hostCommandVerdict(fs, 1, HOST_COMMAND_TARGET_ONE_THREAD);
+            hostCommandVerdict(fs, 8, HOST_COMMAND_TARGET_EIGHT_THREADS);
+        }
+        if (!keys.containsKey("commands.channel.t1.policy")) {
+            return;
+        }
+        line("");
+        line("The channel floor, `qv_channel_floor`: this program and a child it forks, nothing of the bridge in"
+                + " them. Each pair of threads (one in each process) does round trips: the "
+                + integer("commands.packet_bytes") + "-byte packet copied into shared memory, the partner woken,"
+                + " the packet read and its status word written there, this side woken and the packet copied back."
+                + " Wait policies: *futex* sleeps at once on both sides, *spin* spins up to 50 µs first, *pipe*"
+                + " sends the packet through a pipe each way and blocks in `read`. µs per round trip, the best in"
+                + " bold.");
+        line("");
+        line("| pairs | futex µs | spin µs | pipe µs |");
+        line("|---:|---:|---:|---:|");
+        for (int threads : CommandBench.THREAD_COUNTS) {
+            String channel = "commands.channel.t" + threads;
+            if (!keys.containsKey(channel + ".policy")) {
+                continue;
+            }
+            StringBuilder row = new StringBuilder("| " + threads + " |");
+            for (String policy : ChannelFloor.POLICIES) {
+                String cell = trialsMicros(channel + "." + policy + "_ns", 2);
+                row.append(' ').append(policy.equals(get(channel + ".policy")) ? "**" + cell + "**" : cell).append(" |");
+            }
+            line(row.toString());
+        }
+    }
+
+    private void hostCommandVerdict(String fs, int threads, double target) {
+        String p = "commands." + fs + ".t" + threads + ".host_ratio.median";
+        if (keys.containsKey(p)) {
+            verdict(number(p) <= target, "Command round trip with the libraries in quorvanejni-host at most " + target
+                    + " x in-process at " + threads + " thread" + (threads == 1 ? "" : "s") + " (" + fs + "): "
+                    + fixed(number(p), 3) + ".");
+        }
+    }
+
+    private void hostEvents() {
+        if (!keys.containsKey("host_events.rounds")) {
+            return;
+        }
+        line("");
+        line("## Event round trip with the libraries in quorvanejni-host");
+        line("");
+        line("From the call of the event callback until it returns 1, the bridge with the libraries in the JVM"
+                + " (*in-process*) and in quorvanejni-host (*process*). In process mode the callback is in the host,"
+                + " so the suite's own timing callback (a function in the JVM) cannot stand in front of it: the"
+                + " first-generation library is the bench's timed library instead (`bench/timed_library/`, first on"
+                + " `LD_LIBRARY_PATH`), loaded wherever the bridge loads libraries. It reports the events from the"
+                + " thread that runs its bench command and times them with `CLOCK_MONOTONIC`, the same code in both"
+                + " modes, and stamps each record, so that `pluginCallback` tells how long the way there took"
+                + " (*delivered after*). Each round has a block per mode (exit, init, registration, a new loop,"
+                + " a warm-up batch) and one for the channel floor, in changing order; " + integer("host_events.rounds")
+                + " rounds; trace file on disk. *isolated*: one event after each quiet gap; *back to back*: "
+                + integer("host_events.stream.events_per_batch") + " events one after the other. Median of the batch"
+                + " medians (range over the rounds), p99 over all events. *channel floor*: one pair of processes"
+                + " doing round trips of a 268-byte record after the same gap, the best of the three policies over the"
+                + " run; *process/(in-process + channel)* per round.");
+        line("");
+        line("| case | in-process µs | process µs | process/in-process | p99 µs: in-process | process | process/in-process "
+                + "| delivered after µs: in-process | process | channel floor µs | process/(in-process + channel) |");
+        line("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
+        double worst = 0;
+        List<String> ratios = new ArrayList<>();
+        for (String c : get("host_events.cases").split(",")) {
+            String p = "host_events." + c;
+            line("| " + caseLabel(c) + " | " + trialsMicros(p + ".none.median_ns") + " | "
+                    + trialsMicros(p + ".process.median_ns") + " | " + trials(p + ".ratio", 3) + " | "
+                    + micros(p + ".none.p99_ns") + " | " + micros(p + ".process.p99_ns") + " | "
+                    + fixed(number(p + ".p99_ratio"), 3) + " | " + micros(p + ".none.delivery_ns.median") + " | "
+                    + micros(p + ".process.delivery_ns.median") + " | " + micros(p + ".channel.best_ns.median") + " ("
+                    + get(p + ".channel.policy") + ") | " + trials(p + ".channel_ratio", 3) + " |");
+            double ratio = number(p + ".ratio.median");
+            ratios.add(caseLabel(c) + " " + fixed(ratio, 3));
+            if (!(ratio <= worst)) {
+                worst = ratio;
+            }
+        }
+        verdict(worst <= HOST_EVENT_TARGET, "Event round trip with the libraries in quorvanejni-host at most "
+                + HOST_EVENT_TARGET + " x in-process (median) in every case: " + String.join(", ", ratios) + ".");
+    }
+
     private static String caseLabel(String key) {
         if (key.startsWith("isolated_") && key.endsWith("us")) {
             int micros = Integer.parseInt(key.substring("isolated_".length(), key.length() - 2));
@@ -214,7 +338,7 @@ public final class Report {
             double difference = bridgeCommands.get("total") - floorCommands.get("total");
             verdict(Math.abs(difference) < 0.05, "System calls per command exactly the floor's: bridge "
                     + fixed(bridgeCommands.get("total"), 2) + ", floor " + fixed(floorCommands.get("total"), 2)
-                    + " (12 of them the four appends; the rest is buffered standard output and the idle JVM).");
+                    + " (20 of them the four appends; the rest is standard output a block at a time and the idle JVM).");
         }
         if (bridgeEvents != null && floorEvents != null) {
             syscallRows("event", bridgeEvents, floorEvents);
@@ -360,16 +484,21 @@ public final class Report {
         };
     }
 
-    /** threads, then median ns per call: bridge and floor on disk, bridge and floor on tmpfs. */
+    /**
+     * threads, then median ns per call: bridge and floor on disk, bridge and floor on tmpfs, then the bridge
+     * in process mode on disk and on tmpfs (NaN when not measured).
+     */
     private String chartData() {
-        StringBuilder dat = new StringBuilder("# threads disk_bridge_ns disk_floor_ns tmpfs_bridge_ns tmpfs_floor_ns\n");
+        StringBuilder dat = new StringBuilder(
+                "# threads disk_bridge_ns disk_floor_ns tmpfs_bridge_ns tmpfs_floor_ns disk_host_ns tmpfs_host_ns\n");
         for (int threads : CommandBench.THREAD_COUNTS) {
             dat.append(threads);
-            for (String fs : new String[] {"disk", "tmpfs"}) {
-                for (String side : new String[] {"bridge", "floor"}) {
-                    String key = "commands." + fs + ".t" + threads + "." + side + "_ns.median";
-                    dat.append(' ').append(keys.containsKey(key) ? fixed(number(key), 0) : "NaN");
-                }
+            for (String column : new String[] {"disk.bridge", "disk.floor", "tmpfs.bridge", "tmpfs.floor", "disk.host",
+                    "tmpfs.host"}) {
+                String fs = column.substring(0, column.indexOf('.'));
+                String side = column.substring(column.indexOf('.') + 1);
+                String key = "commands." + fs + ".t" + threads + "." + side + "_ns.median";
+                dat.append(' ').append(keys.containsKey(key) ? fixed(number(key), 0) : "NaN");
             }
             dat.append('\n');
         }
@@ -403,8 +532,12 @@ public final class Report {
     }
 
     private String trialsMicros(String prefix) {
-        return fixed(number(prefix + ".median") / 1000, 1) + " (" + fixed(number(prefix + ".min") / 1000, 1) + "–"
-                + fixed(number(prefix + ".max") / 1000, 1) + ")";
+        return trialsMicros(prefix, 1);
+    }
+
+    private String trialsMicros(String prefix, int decimals) {
+        return fixed(number(prefix + ".median") / 1000, decimals) + " (" + fixed(number(prefix + ".min") / 1000, decimals)
+                + "–" + fixed(number(prefix + ".max") / 1000, decimals) + ")";
     }
 
     private String micros(String key) {

@@ -33,6 +33,24 @@ final class Stats {
         return Arrays.stream(values).max().orElseThrow();
     }
 
+    /** Element-wise a[i] - b[i]. */
+    static double[] differences(double[] a, double[] b) {
+        double[] result = new double[a.length];
+        for (int i = 0; i < a.length; i++) {
+            result[i] = a[i] - b[i];
+        }
+        return result;
+    }
+
+    /** Element-wise a[i] + b[i]. */
+    static double[] sums(double[] a, double[] b) {
+        double[] result = new double[a.length];
+        for (int i = 0; i < a.length; i++) {
+            result[i] = a[i] + b[i];
+        }
+        return result;
+    }
+
     /** Element-wise a[i] / b[i]: trials of the same round, run back to back. */
     static double[] ratios(double[] a, double[] b) {
         double[] result = new double[a.length];

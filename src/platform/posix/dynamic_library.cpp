@@ -11,7 +11,8 @@ namespace platform {
 ModuleHandle LoadDynamicLibrary(const char* fileName, char* error, size_t errorSize) {
   // A bare name goes through dlopen's search order, which includes the
   // bridge's RUNPATH ($ORIGIN): libraries installed beside it are found.
-  ModuleHandle module = ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+  // RTLD_NODELETE: dlclose never unmaps it.
+  ModuleHandle module = ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (module == nullptr && error != nullptr && errorSize > 0) {
     // dlerror() is this thread's, and read right after the failure.
     const char* reason = ::dlerror();

@@ -3,17 +3,19 @@
 // The name is opened in a folder other users may write to (the current one),
 // so whatever they can put there must neither block nor redirect the append:
 // - O_NONBLOCK: a FIFO without a reader fails the open instead of waiting;
+// - what was opened must be a regular file of the effective user's own
+//   (one fstat): another user's file, even one that lets everybody write,
+//   never receives our texts, nor does a device node or a FIFO with a reader;
 // - the text goes out with a positional write: on Linux, pwrite on an
-//   O_APPEND descriptor appends all the same (pwrite(2), BUGS), while a FIFO
-//   with a reader, a socket or a terminal cannot seek and refuses it with
-//   ESPIPE, so nothing reaches them, without the cost of an fstat. Only a
-//   device node that an administrator made in the folder itself could take
-//   the text. (pwritev2 with RWF_APPEND says the same explicitly, but costs
-//   about 5 % more per append than write or pwrite);
+//   O_APPEND descriptor appends all the same (pwrite(2), BUGS), and a
+//   descriptor that cannot seek refuses it, should anything but a regular
+//   file get past the check;
 // - O_NOFOLLOW: a symbolic link is followed only when it belongs to the
 //   effective user (the rule of Linux's fs.protected_symlinks, applied in
-//   every folder), and what it leads to must be a regular file.
-// The ordinary case stays one open, one write and one close.
+//   every folder).
+// An ordinary append is one open, one fstat, one geteuid, one write and one
+// close. The effective user is asked at every append, not remembered: a
+// process that changes it must not go on writing to files of its old one.
 #include "platform/file_append.h"
 
 #include <cerrno>
@@ -46,16 +48,17 @@ int OpenNoFollow(const char* path) {
   return fd;
 }
 
-bool IsRegularFile(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+// fstat64: a 32-bit fstat fails with EOVERFLOW on a file past 2 GiB.
+bool IsOwnRegularFile(int fd) {
+  struct stat64 st;
+  return ::fstat64(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 // `path` is a symbolic link (the open refused it): follows it and the links
 // it leads to while each belongs to the effective user. The link is examined
 // through a descriptor of its own, so the link whose owner is checked is the
-// one whose target is read. -1 when a link is someone else's or the end is
-// not a regular file.
+// one whose target is read. -1 when a link is someone else's; what it leads
+// to is checked by the caller.
 int OpenThroughOwnLinks(const char* fileName) {
   char path[PATH_MAX];
   const size_t nameLength = std::strlen(fileName);
@@ -83,37 +86,42 @@ int OpenThroughOwnLinks(const char* fileName) {
     std::memcpy(path + folderLength, target, static_cast<size_t>(targetLength) + 1);
 
     const int fd = OpenNoFollow(path);
-    if (fd >= 0) {
-      if (IsRegularFile(fd)) return fd;
-      ::close(fd);
-      return -1;
-    }
-    if (errno != ELOOP) return -1;
+    if (fd >= 0 || errno != ELOOP) return fd;
   }
   return -1;
 }
 
-void Write(int fd, const char* text, size_t length) {
+// A short write (a full disk, a file size limit) is not continued: the rest
+// would meet the same limit, and another process's append may already follow
+// the part that landed.
+AppendOutcome Write(int fd, const char* text, size_t length) {
+  if (length == 0) return AppendOutcome::kWhole;
   ssize_t written;
   do {
     written = ::pwrite(fd, text, length, 0);  // appends: the descriptor has O_APPEND
   } while (written < 0 && errno == EINTR);
+  if (written <= 0) return AppendOutcome::kDropped;
+  if (static_cast<size_t>(written) == length) return AppendOutcome::kWhole;
+  return text[written - 1] == '\n' ? AppendOutcome::kCutAtLineEnd : AppendOutcome::kCutMidLine;
 }
 
 }  // namespace
 
-void AppendToTextFile(const char* fileName, const char* text, size_t length) {
+const char kPathSeparators[] = "/";
+
+AppendOutcome AppendToTextFile(const char* fileName, const char* text, size_t length) {
   // Text mode and binary mode are the same bytes here. One write on an
   // O_APPEND descriptor is placed at the end and lands whole, so concurrent
   // appends from several threads need no lock of ours.
   int fd = OpenNoFollow(fileName);
   if (fd < 0) {
-    if (errno != ELOOP) return;  // ENXIO: a FIFO nobody reads
+    if (errno != ELOOP) return AppendOutcome::kDropped;  // ENXIO: a FIFO nobody reads
     fd = OpenThroughOwnLinks(fileName);
-    if (fd < 0) return;
+    if (fd < 0) return AppendOutcome::kDropped;
   }
-  if (length > 0) Write(fd, text, length);
+  const AppendOutcome outcome = IsOwnRegularFile(fd) ? Write(fd, text, length) : AppendOutcome::kDropped;
   ::close(fd);
+  return outcome;
 }
 
 }  // namespace platform

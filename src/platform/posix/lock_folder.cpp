@@ -1,4 +1,4 @@
-// POSIX only: the lock folder of platform/posix/lock_folder.h.
+// POSIX only: the lock folders of platform/posix/lock_folder.h.
 //
 // Folders are opened with O_PATH and O_NOFOLLOW and checked with fstat before
 // anything is created in them, so a symbolic link, a FIFO or a device in the
@@ -12,43 +12,20 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 namespace posix {
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kRootFolderMode = 0755;
 constexpr mode_t kLockFileMode = 0600;
 constexpr char kHomeLevel[] = ".quorvanejni";
 constexpr char kRunLevel[] = "quorvanejni";
-
-// Owns one descriptor.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 std::string Octal(mode_t mode) {
   std::string digits;
@@ -61,7 +38,7 @@ std::string Octal(mode_t mode) {
 
 void Fail(FolderProblem* problem, const std::string& what, const std::string& cause, int code) {
   if (!problem->text.empty()) problem->text += "; ";
-  problem->text += what + ": " + cause;
+  problem->text += what + ": " + cause + " (errno " + std::to_string(code) + ")";
   if (problem->code == 0) problem->code = code;
 }
 
@@ -74,7 +51,14 @@ void FailErrno(FolderProblem* problem, const std::string& what, const char* acti
     case ELOOP: cause = "a symbolic link"; break;
     default: break;
   }
-  Fail(problem, what, std::string(cause) + " (errno " + std::to_string(error) + ")", error);
+  Fail(problem, what, cause, error);
+}
+
+void Append(FolderProblem* problem, const FolderProblem& more) {
+  if (more.text.empty()) return;
+  if (!problem->text.empty()) problem->text += "; ";
+  problem->text += more.text;
+  if (problem->code == 0) problem->code = more.code;
 }
 
 // The failures of a home that no retry mends; anything else (no descriptor
@@ -108,8 +92,7 @@ bool IsTrustedFolder(const struct stat& st, const std::string& shown, FolderProb
   } else if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
     Fail(problem, "lock folder " + shown, "owned by uid " + std::to_string(st.st_uid), EACCES);
   } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    Fail(problem, "lock folder " + shown, "writable by other users (mode " + Octal(st.st_mode & 07777) + ")",
-         EACCES);
+    Fail(problem, "lock folder " + shown, "writable by other users, mode " + Octal(st.st_mode & 07777), EACCES);
   } else {
     return true;
   }
@@ -204,6 +187,8 @@ int OpenTrustedPath(const std::string& path, FolderProblem* problem) {
   return fd.release();
 }
 
+namespace {
+
 // True when the entry is of the wanted kind and the user's own; else names
 // what stands there.
 bool IsOurs(const struct stat& st, mode_t kind, const char* otherKindText, int otherKindCode, const std::string& what,
@@ -223,15 +208,17 @@ bool IsOurs(const struct stat& st, mode_t kind, const char* otherKindText, int o
   return true;
 }
 
-int OpenOwnFolder(int parentFd, const char* name, const std::string& shownPath, FolderProblem* problem) {
+// Opens the folder `name` that exists in `parentFd`: a real folder of ours,
+// its mode set to `mode`. -1 with `problem` filled; `unreachable` (when
+// given) tells that nothing could be found under the name (missing, or the
+// parent not searchable).
+int OpenExistingOwnFolder(int parentFd, const char* name, const std::string& shownPath, mode_t mode,
+                          FolderProblem* problem, bool* unreachable = nullptr) {
   const std::string what = "lock folder " + shownPath;
-  if (::mkdirat(parentFd, name, kFolderMode) != 0 && errno != EEXIST) {
-    FailErrno(problem, what, "cannot be created", errno);
-    return -1;
-  }
   struct stat st;
   UniqueFd fd(OpenEntry(parentFd, name, &st));
   if (fd.get() < 0) {
+    if (unreachable != nullptr) *unreachable = errno == ENOENT || errno == EACCES;
     FailErrno(problem, what, "cannot be opened", errno);
     return -1;
   }
@@ -239,13 +226,17 @@ int OpenOwnFolder(int parentFd, const char* name, const std::string& shownPath, 
   // Ours, so only its mode can be wrong. fchmod does not take an O_PATH
   // descriptor; by name is safe here, as only root and we can change the
   // parent's entries (or it is a folder of ours in a test).
-  if ((st.st_mode & 07777) != kFolderMode && ::fchmodat(parentFd, name, kFolderMode, 0) != 0) {
-    FailErrno(problem, what, ("mode " + Octal(st.st_mode & 07777) + " cannot be set to 0700").c_str(), errno);
+  if ((st.st_mode & 07777) != mode && ::fchmodat(parentFd, name, mode, 0) != 0) {
+    FailErrno(problem, what, ("mode " + Octal(st.st_mode & 07777) + " cannot be set to " + Octal(mode)).c_str(),
+              errno);
     return -1;
   }
   return fd.release();
 }
 
+// <home>/.quorvanejni, the level that holds one folder per host. `homeUnusable`
+// tells a failure of the home itself (the home then holds no lock folder)
+// from one of our own folder in it.
 int OpenHomeLockRoot(std::string* path, FolderProblem* problem, bool* homeUnusable) {
   *homeUnusable = false;
   std::string home;
@@ -268,33 +259,100 @@ int OpenHomeLockRoot(std::string* path, FolderProblem* problem, bool* homeUnusab
   return OpenOwnFolder(homeFd.get(), kHomeLevel, *path, problem);
 }
 
-int OpenLockFolder(std::string* path, FolderProblem* problem) {
+// What became of one candidate folder of a user.
+enum class Candidate { kOpened, kAbsent, kFailed };
+
+Candidate HomeCandidate(std::vector<LockFolder>* folders, FolderProblem* absent, FolderProblem* problem) {
   std::string root;
   bool homeUnusable = false;
-  UniqueFd rootFd(OpenHomeLockRoot(&root, problem, &homeUnusable));
-  if (rootFd.get() >= 0) {
-    const std::string host = HostComponent();
-    *path = root + "/" + host;
-    return OpenOwnFolder(rootFd.get(), host.c_str(), *path, problem);
+  FolderProblem homeProblem;
+  UniqueFd rootFd(OpenHomeLockRoot(&root, &homeProblem, &homeUnusable));
+  if (rootFd.get() < 0) {
+    Append(homeUnusable ? absent : problem, homeProblem);
+    return homeUnusable ? Candidate::kAbsent : Candidate::kFailed;
   }
-  if (!homeUnusable) return -1;
+  const std::string host = HostComponent();
+  LockFolder folder{UniqueFd(), root + "/" + host};
+  folder.fd.reset(OpenOwnFolder(rootFd.get(), host.c_str(), folder.path, problem));
+  if (folder.fd.get() < 0) return Candidate::kFailed;
+  folders->push_back(std::move(folder));
+  return Candidate::kOpened;
+}
 
-  // The fallback exists only while a root-made folder is there: /run for
-  // root, the login manager's /run/user/<uid> for everyone else.
-  const std::string base = ::geteuid() == 0 ? "/run" : "/run/user/" + std::to_string(::geteuid());
-  UniqueFd baseFd(OpenTrustedPath(base, problem));
-  if (baseFd.get() < 0) return -1;
-  *path = base + "/" + kRunLevel;
-  const int fd = OpenOwnFolder(baseFd.get(), kRunLevel, *path, problem);
-  if (fd >= 0) *problem = FolderProblem{};  // the home's problem is no failure now
-  return fd;
+// A root-made base folder (`base` must be trusted) and our level `level` in
+// it: created when `create`, else only used when root made it. A base that
+// can never hold the level (missing, not ours to search or not trusted), and
+// a level that is to be provisioned but is not, make the candidate absent.
+Candidate RunCandidate(const std::string& base, const std::string& level, bool create,
+                       std::vector<LockFolder>* folders, FolderProblem* absent, FolderProblem* problem) {
+  FolderProblem baseProblem;
+  UniqueFd baseFd(OpenTrustedPath(base, &baseProblem));
+  if (baseFd.get() < 0) {
+    const bool lasting = IsLasting(baseProblem.code);
+    Append(lasting ? absent : problem, baseProblem);
+    return lasting ? Candidate::kAbsent : Candidate::kFailed;
+  }
+  LockFolder folder{UniqueFd(), base + "/" + level};
+  FolderProblem levelProblem;
+  bool unreachable = false;
+  folder.fd.reset(create ? OpenOwnFolder(baseFd.get(), level.c_str(), folder.path, &levelProblem)
+                         : OpenExistingOwnFolder(baseFd.get(), level.c_str(), folder.path, kFolderMode,
+                                                 &levelProblem, &unreachable));
+  if (folder.fd.get() < 0) {
+    const bool notProvisioned = !create && unreachable;
+    Append(notProvisioned ? absent : problem, levelProblem);
+    return notProvisioned ? Candidate::kAbsent : Candidate::kFailed;
+  }
+  folders->push_back(std::move(folder));
+  return Candidate::kOpened;
+}
+
+}  // namespace
+
+int OpenOwnFolder(int parentFd, const char* name, const std::string& shownPath, FolderProblem* problem,
+                  unsigned mode) {
+  if (::mkdirat(parentFd, name, static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+    FailErrno(problem, "lock folder " + shownPath, "cannot be created", errno);
+    return -1;
+  }
+  return OpenExistingOwnFolder(parentFd, name, shownPath, static_cast<mode_t>(mode), problem);
+}
+
+int OpenRootLockFolder(FolderProblem* problem) {
+  UniqueFd runFd(OpenTrustedPath("/run", problem));
+  if (runFd.get() < 0) return -1;
+  return OpenOwnFolder(runFd.get(), kRunLevel, kRootLockFolder, problem, kRootFolderMode);
+}
+
+std::vector<LockFolder> OpenLockFolders(FolderProblem* problem) {
+  std::vector<LockFolder> folders;
+  const uid_t uid = ::geteuid();
+  if (uid == 0) {
+    LockFolder folder{UniqueFd(OpenRootLockFolder(problem)), kRootLockFolder};
+    if (folder.fd.get() >= 0) folders.push_back(std::move(folder));
+    return folders;
+  }
+  // Always in this order, so two processes that start at once and share two
+  // folders meet in the first.
+  FolderProblem absent;  // why candidates do not exist, in case none does
+  const std::string uidText = std::to_string(uid);
+  const bool failed =
+      HomeCandidate(&folders, &absent, problem) == Candidate::kFailed ||
+      RunCandidate("/run/user/" + uidText, kRunLevel, true, &folders, &absent, problem) == Candidate::kFailed ||
+      RunCandidate(kRootLockFolder, uidText, false, &folders, &absent, problem) == Candidate::kFailed;
+  if (failed) {
+    folders.clear();
+  } else if (folders.empty()) {
+    *problem = absent;
+  }
+  return folders;
 }
 
 int OpenLockFile(int folderFd, const std::string& folderPath, const std::string& fileName,
                  FolderProblem* problem) {
   const std::string what = "lock file " + folderPath + "/" + fileName;
   // O_NONBLOCK: a FIFO in its place opens at once and is then refused.
-  UniqueFd fd(::openat(folderFd, fileName.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+  UniqueFd fd(::openat(folderFd, fileName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                        kLockFileMode));
   if (fd.get() < 0) {
     FailErrno(problem, what, "cannot be opened", errno);
@@ -308,6 +366,17 @@ int OpenLockFile(int folderFd, const std::string& folderPath, const std::string&
   if (!IsOurs(st, S_IFREG, "not a regular file", EINVAL, what, problem)) return -1;
   if ((st.st_mode & 07777) != kLockFileMode) (void)::fchmod(fd.get(), kLockFileMode);
   return fd.release();
+}
+
+LockClaim ClaimLockFile(int fd, const std::string& shownPath, FolderProblem* problem) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) return LockClaim::kClaimed;
+  if (errno == EWOULDBLOCK) return LockClaim::kHeldElsewhere;
+  FailErrno(problem, "lock file " + shownPath, "cannot be locked", errno);
+  return LockClaim::kFailed;
 }
 
 }  // namespace posix

@@ -5,10 +5,10 @@
 // - the object itself is an in-process primitive (a sem_t): only this process
 //   signals through it;
 // - its name is claimed across processes by an flock() on a lock file per
-//   name in the user's lock folder (posix/lock_folder.h: the same folder for
-//   every process of the user on this host, whatever its environment). The
-//   kernel drops the lock when the holder closes the file or dies, SIGKILL
-//   included, so a crash never leaves a stale name.
+//   name in each of the user's lock folders (posix/lock_folder.h: the same
+//   ones for every process of the user on this host, whatever its
+//   environment). The kernel drops the lock when the holder closes the file
+//   or dies, SIGKILL included, so a crash never leaves a stale name.
 // - within the process a registry maps names to live objects, so a second
 //   creation of a held name hands back the same object and reports that the
 //   name existed, as the Windows kernel does.
@@ -25,11 +25,11 @@
 #include <sched.h>
 #include <semaphore.h>
 #include <string>
-#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/posix/lock_folder.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/wait_policy.h"
 
 namespace platform {
@@ -43,7 +43,7 @@ struct SyncObject {
   std::string name;        // empty for a stand-in of another process's object
   int32_t maximumCount;
   bool isMutex;            // mutex waits never spin: platform/sync_objects.h
-  int lockFd = -1;         // holds the name's flock while the object lives
+  std::vector<posix::UniqueFd> locks;  // hold the name's flocks while the object lives
   int handleCount = 1;     // guarded by registryMutex
   WaitHints hints;         // whether waits spin: platform/wait_policy.h
 };
@@ -64,16 +64,22 @@ int64_t NowNs() {
 // a spin that held up its releaser go unnoticed.
 int32_t CurrentCpu() { return ::sched_getcpu(); }
 
-// Spins until the object is taken or the budget is spent; the clock is read
+// Spins until the object is taken, the budget is spent or the releaser has
+// said the release may be late (platform/wait_policy.h); the clock is read
 // every 64 tries only (about 1.5 µs apart).
-bool SpinFor(sem_t* semaphore, int64_t start) {
+bool SpinFor(SyncObject* object, int64_t start) {
+  sem_t* semaphore = &object->semaphore;
   const int64_t deadline = start + kSpinBudgetNs;
+  const uint32_t startTick = WaitTick(start);
   for (uint32_t tries = 1;; ++tries) {
     if (::sem_trywait(semaphore) == 0) return true;
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_ia32_pause();
 #endif
-    if (tries % 64 == 0 && NowNs() >= deadline) return false;
+    if (tries % 64 == 0) {
+      const int64_t now = NowNs();
+      if (now >= deadline || SpinIsCutShort(object->hints, startTick, WaitTick(now))) return false;
+    }
   }
 }
 
@@ -105,7 +111,7 @@ SyncObject* NewObject(int32_t initialCount, int32_t maximumCount, bool isMutex) 
 }
 
 void DeleteObject(SyncObject* object) {
-  if (object->lockFd >= 0) ::close(object->lockFd);  // drops the flock
+  object->locks.clear();  // drops the flocks
   ::sem_destroy(&object->semaphore);
   delete object;
 }
@@ -124,29 +130,29 @@ SyncCreateResult Create(const char* name, int32_t initialCount, int32_t maximumC
   // A name is one path component in the lock folder.
   if (name[0] == '\0' || name[0] == '.' || std::strchr(name, '/') != nullptr) return Failed(EINVAL);
 
-  std::string folder;
+  // Claimed in every lock folder, or in none: a lock already taken is
+  // dropped again when a later one is held or fails.
   posix::FolderProblem problem;
-  const int folderFd = posix::OpenLockFolder(&folder, &problem);
-  const int fd = folderFd < 0 ? -1 : posix::OpenLockFile(folderFd, folder, std::string(name) + ".lock", &problem);
-  if (folderFd >= 0) ::close(folderFd);
-  if (fd < 0) return Failed(problem);
-
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    const int error = errno;
-    ::close(fd);
-    if (error != EWOULDBLOCK) return Failed(error);
-    // Held by another process: hand back a stand-in that is not registered
-    // and claims nothing.
-    return WithHandle(NewObject(initialCount, maximumCount, isMutex), SyncCreateOutcome::kAlreadyExisted);
+  const std::vector<posix::LockFolder> folders = posix::OpenLockFolders(&problem);
+  if (folders.empty()) return Failed(problem);
+  const std::string fileName = std::string(name) + ".lock";
+  std::vector<posix::UniqueFd> locks;
+  for (const posix::LockFolder& folder : folders) {
+    posix::UniqueFd fd(posix::OpenLockFile(folder.fd.get(), folder.path, fileName, &problem));
+    if (fd.get() < 0) return Failed(problem);
+    const posix::LockClaim claim = posix::ClaimLockFile(fd.get(), folder.path + "/" + fileName, &problem);
+    if (claim == posix::LockClaim::kFailed) return Failed(problem);
+    if (claim == posix::LockClaim::kHeldElsewhere) {
+      // Held by another process: hand back a stand-in that is not
+      // registered and claims nothing.
+      return WithHandle(NewObject(initialCount, maximumCount, isMutex), SyncCreateOutcome::kAlreadyExisted);
+    }
+    locks.push_back(std::move(fd));
   }
 
   SyncObject* object = NewObject(initialCount, maximumCount, isMutex);
   object->name = name;
-  object->lockFd = fd;
+  object->locks = std::move(locks);
   registry.push_back(object);
   return WithHandle(object, SyncCreateOutcome::kCreated);
 }
@@ -169,7 +175,7 @@ void WaitForSyncObject(SyncHandle handle) {
 
   const int64_t start = NowNs();
   const bool spin = !object->isMutex && DecideToSpin(object->hints);
-  if (spin && SpinFor(semaphore, start)) {
+  if (spin && SpinFor(object, start)) {
     NoteSpinSucceeded(object->hints, WaitTick(NowNs()) - WaitTick(start));
     return;
   }
@@ -177,6 +183,10 @@ void WaitForSyncObject(SyncHandle handle) {
   while (::sem_wait(semaphore) != 0 && errno == EINTR) {
   }
   NoteBlocked(object->hints, WaitTick(start), spin, cpu);
+}
+
+void NoteReleaseMayBeLate(SyncHandle handle) {
+  if (handle != nullptr) NoteReleaseMayBeLate(AsObject(handle)->hints, WaitTick(NowNs()));
 }
 
 bool TryWaitForSyncObject(SyncHandle handle) {

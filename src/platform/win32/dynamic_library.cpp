@@ -19,6 +19,15 @@ bool IsBareName(const char* fileName) {
   return std::strpbrk(fileName, "\\/:") == nullptr;
 }
 
+// Pinned: no FreeLibrary unloads it before the process ends. A module that
+// cannot be pinned is still used; it then goes with its last reference.
+void Pin(void* module) {
+  if (module == nullptr) return;
+  HMODULE pinned = nullptr;
+  ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCSTR>(module), &pinned);
+}
+
 }  // namespace
 
 void PreferLibraryFolder(const char* folder) {
@@ -36,11 +45,15 @@ ModuleHandle LoadDynamicLibrary(const char* fileName, char* error, size_t errorS
     // be in the JVM. One that cannot be loaded here (a 64-bit JVM's folder
     // may hold a 64-bit build of it) leaves the search to go on.
     ModuleHandle module = ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module != nullptr) return module;
+    if (module != nullptr) {
+      Pin(module);
+      return module;
+    }
   }
   // A bare file name goes through the standard search order: the program's
   // directory, the system directories, the current directory, then PATH.
   HMODULE module = ::LoadLibraryA(fileName);
+  Pin(module);
   if (module == nullptr && error != nullptr && errorSize > 0) {
     const DWORD code = ::GetLastError();
     char message[256] = {};

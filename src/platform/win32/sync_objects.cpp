@@ -42,6 +42,8 @@ void WaitForSyncObject(SyncHandle handle) {
   ::WaitForSingleObject(handle, INFINITE);
 }
 
+void NoteReleaseMayBeLate(SyncHandle) {}  // the waits here never spin
+
 bool TryWaitForSyncObject(SyncHandle handle) {
   if (handle == nullptr) return false;
   // An abandoned mutex (its holder ended without releasing it) is taken too.

@@ -1,9 +1,12 @@
 package e2e;
 
 import java.io.IOException;
+import java.io.InputStream;
+import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.HashMap;
@@ -31,6 +34,7 @@ public final class BridgeChild {
     private Path java = BuildPaths.JAVA;
     private String libraryPath = BuildPaths.BRIDGE_DIR.toString();
     private final List<String> jvmOptions = new ArrayList<>();
+    private boolean stdoutPipe;
     private boolean readOnlyCwd;
 
     private BridgeChild(Path dir) {
@@ -108,6 +112,15 @@ public final class BridgeChild {
         return this;
     }
 
+    /**
+     * Standard output a pipe that nobody reads until the test calls
+     * {@link Running#drainStdout()}, instead of a file.
+     */
+    public BridgeChild stdoutPipe() {
+        stdoutPipe = true;
+        return this;
+    }
+
     /** Runs the child to its end; a child that outlives the time limit fails the test. */
     public ChildResult run() throws IOException, InterruptedException {
         Running running = start();
@@ -149,7 +162,8 @@ public final class BridgeChild {
         command.addAll(steps);
         ProcessBuilder builder = new ProcessBuilder(command)
                 .directory(cwd.toFile())
-                .redirectOutput(dir.resolve("stdout.bin").toFile())
+                .redirectOutput(stdoutPipe ? ProcessBuilder.Redirect.PIPE
+                        : ProcessBuilder.Redirect.to(dir.resolve("stdout.bin").toFile()))
                 .redirectError(dir.resolve("stderr.txt").toFile());
         builder.environment().put("LD_LIBRARY_PATH", libs.toString());
         builder.environment().put("QUORVANE_SIM_SCENARIO", scenarioFile().toString());
@@ -158,7 +172,7 @@ public final class BridgeChild {
         return new Running(dir, builder.start());
     }
 
-    /** A folder of the owner-only mode the bridge keeps its lock folders in. */
+    /** A folder for the lock files of children that share it (qv_private_names --share). */
     public static Path privateFolder(Path path) throws IOException {
         Files.createDirectories(path);
         Files.setPosixFilePermissions(path, PosixFilePermissions.fromString("rwx------"));
@@ -166,33 +180,10 @@ public final class BridgeChild {
     }
 
     /**
-     * Where the bridge keeps this host's lock files inside a shared names
-     * folder: one level named after the host, as the bridge names it.
+     * Root's lock folder as the bridge in a child sees it: the shared names
+     * folder is mounted there, and the lock files lie in it directly.
      */
-    public static Path lockFolderIn(Path shared) throws IOException {
-        return shared.resolve(hostComponent());
-    }
-
-    /** The same folder as the bridge in the child sees it, for its texts. */
-    public static Path lockFolderSeenByChild() throws IOException {
-        return Path.of(System.getProperty("user.home")).toRealPath().resolve(".quorvanejni").resolve(hostComponent());
-    }
-
-    /** The host name with every byte but letters, digits, '.', '_' and '-' as '_'. */
-    private static String hostComponent() throws IOException {
-        byte[] name = Files.readAllBytes(Path.of("/proc/sys/kernel/hostname"));
-        StringBuilder component = new StringBuilder();
-        for (byte b : name) {
-            if (b == '\n') {
-                break;
-            }
-            boolean kept = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
-                    || b == '.' || b == '_' || b == '-';
-            component.append(kept ? (char) b : '_');
-        }
-        String text = component.toString();
-        return text.isEmpty() || text.equals(".") || text.equals("..") ? "_".repeat(Math.max(1, text.length())) : text;
-    }
+    public static final Path LOCK_FOLDER_SEEN_BY_CHILD = Path.of("/run/quorvanejni");
 
     private Path scenarioFile() {
         return dir.resolve("scenario.txt");
@@ -206,6 +197,8 @@ public final class BridgeChild {
     public static final class Running {
         private final Path dir;
         private final Process process;
+
+        private Thread drain;
 
         Running(Path dir, Process process) {
             this.dir = dir;
@@ -224,6 +217,23 @@ public final class BridgeChild {
             }
         }
 
+        /**
+         * Starts reading the child's standard output pipe ({@link BridgeChild#stdoutPipe()})
+         * into stdout.bin, where {@link #finish()} finds it, up to its end.
+         */
+        public void drainStdout() {
+            Thread reader = new Thread(() -> {
+                try (InputStream in = process.getInputStream()) {
+                    Files.copy(in, dir.resolve("stdout.bin"), StandardCopyOption.REPLACE_EXISTING);
+                } catch (IOException e) {
+                    throw new UncheckedIOException(e);
+                }
+            }, "stdout drain");
+            reader.setDaemon(true);
+            reader.start();
+            drain = reader;
+        }
+
         /** Ends the driver's park step (stdin reaches its end). */
         public void closeInput() throws IOException {
             process.getOutputStream().close();
@@ -240,6 +250,12 @@ public final class BridgeChild {
                 process.destroyForcibly().waitFor();
                 throw new AssertionError("child still running after " + TIMEOUT_SECONDS
                         + " s, killed; files in " + dir);
+            }
+            if (drain != null) {
+                drain.join(TimeUnit.SECONDS.toMillis(TIMEOUT_SECONDS));
+                if (drain.isAlive()) {
+                    throw new AssertionError("the child's standard output never ended; files in " + dir);
+                }
             }
             return ChildResult.collect(dir, process.exitValue());
         }

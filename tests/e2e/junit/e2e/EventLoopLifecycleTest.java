@@ -10,7 +10,6 @@ import static e2e.EventPackets.report;
 import static e2e.EventPackets.waitForEventThreads;
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
-import static e2e.BridgeTexts.INIT_TRUE;
 import static e2e.BridgeTexts.SECOND_INSTANCE;
 import static e2e.Texts.defaultInitTrace;
 import static org.junit.jupiter.api.Assertions.assertEquals;
@@ -103,7 +102,7 @@ class EventLoopLifecycleTest {
                 run::toString);
     }
 
-    /** The refused init closed the handle it got, so the loop's closing frees the names. */
+    /** The refused init touched no library and closed the handle it got, so the loop's closing frees the names. */
     @Test
     void refusedSecondInitLeavesNothingOpenOnceTheLoopEnds(@TempDir Path dir) throws Exception {
         ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
@@ -113,7 +112,6 @@ class EventLoopLifecycleTest {
         assertEquals(List.of("true", "false", "true"), run.outcomes("init"), run::toString);
         assertEquals("returned", run.outcome("join"), run::toString);
         assertEquals(SECOND_INSTANCE, run.stdout(), run::toString);
-        assertEquals(defaultInitTrace(BOTH) + defaultInitTrace(BOTH).replace(INIT_TRUE, "") + defaultInitTrace(BOTH),
-                run.trace(), run::toString);
+        assertEquals(defaultInitTrace(BOTH) + defaultInitTrace(BOTH), run.trace(), run::toString);
     }
 }

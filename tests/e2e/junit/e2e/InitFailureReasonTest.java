@@ -63,13 +63,13 @@ class InitFailureReasonTest {
     @Test
     void unusableLockFolderIsNamedWithItsProblem(@TempDir Path dir) throws Exception {
         Path names = BridgeChild.privateFolder(dir.resolve("names"));
-        Files.writeString(BridgeChild.lockFolderIn(names), "");
+        Files.setOwner(names, names.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody"));
         ChildResult run = BridgeChild.in(dir.resolve("child")).libraries(IR, IR2)
                 .namesFolder(names).steps("init", "reason").run().assertClean();
 
-        assertEquals("LOCK_FOLDER | " + WAIT_SEMAPHORE + ": "
-                + format(LOCK_FOLDER_PROBLEM_FORMAT, BridgeChild.lockFolderSeenByChild(), "not a folder"),
-                run.outcome("reason"), run::toString);
+        String problem = format(LOCK_FOLDER_PROBLEM_FORMAT, BridgeChild.LOCK_FOLDER_SEEN_BY_CHILD,
+                "owned by uid 65534 (errno 13)");
+        assertEquals("LOCK_FOLDER | " + WAIT_SEMAPHORE + ": " + problem, run.outcome("reason"), run::toString);
     }
 
     /** None before any init; a success clears the reason, a refusal sets it. */

@@ -3,7 +3,6 @@ package e2e;
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
 import static e2e.BridgeTexts.AEN_MUTEX;
-import static e2e.BridgeTexts.INIT_TRUE;
 import static e2e.BridgeTexts.LOCK_FOLDER_PROBLEM_FORMAT;
 import static e2e.BridgeTexts.OBJECT_NOT_CREATED_FORMAT;
 import static e2e.BridgeTexts.PROCESSED_SEMAPHORE;
@@ -28,11 +27,16 @@ import org.junit.jupiter.params.provider.ValueSource;
 /**
  * The three named objects refuse a second instance, in this process or in
  * another one that shares the names folder, and only for as long as their
- * holder lives.
+ * holder lives. They are claimed before any library is touched, so a refused
+ * init loads and initialises nothing: no trace line, no command in the
+ * simulator's log.
  */
 class NamedObjectsTest {
     static final List<Library> BOTH = List.of(IR, IR2);
-    static final String REFUSED_INIT_TRACE = defaultInitTrace(BOTH).replace(INIT_TRUE, "");
+
+    private static long initCommands(ChildResult run) {
+        return SimLog.commands(run).stream().filter(SimLog.Command::isInit).count();
+    }
 
     @Test
     void secondInitInTheSameProcessIsRefused(@TempDir Path dir) throws Exception {
@@ -40,8 +44,8 @@ class NamedObjectsTest {
 
         assertEquals(List.of("true", "false"), run.outcomes("init"), run::toString);
         assertEquals(SECOND_INSTANCE, run.stdout(), run::toString);
-        // The libraries are loaded and initialised again before the refusal.
-        assertEquals(defaultInitTrace(BOTH) + REFUSED_INIT_TRACE, run.trace(), run::toString);
+        assertEquals(defaultInitTrace(BOTH), run.trace(), run::toString);
+        assertEquals(2, initCommands(run), "one init command per library, from the first call: " + run);
     }
 
     /** The holder ends normally (stdin closed) or is killed with SIGKILL. */
@@ -57,7 +61,8 @@ class NamedObjectsTest {
                 .namesFolder(names).steps("init").run().assertClean();
         assertEquals("false", refused.outcome("init"), refused::toString);
         assertEquals(SECOND_INSTANCE, refused.stdout(), refused::toString);
-        assertEquals(REFUSED_INIT_TRACE, refused.trace(), refused::toString);
+        assertEquals("", refused.trace(), refused::toString);
+        assertEquals("", refused.simLog(), "the refused process loaded no library: " + refused);
 
         if (holderEnd.equals("exits")) {
             holder.closeInput();
@@ -96,25 +101,27 @@ class NamedObjectsTest {
 
             assertEquals(List.of("false", "true"), run.outcomes("init"), run::toString);
             assertEquals(SECOND_INSTANCE, run.stdout(), run::toString);
-            assertEquals(REFUSED_INIT_TRACE + defaultInitTrace(BOTH), run.trace(), run::toString);
+            assertEquals(defaultInitTrace(BOTH), run.trace(), run::toString);
+            assertEquals(2, initCommands(run), "only the accepted call initialised: " + run);
         } finally {
             nameHolder.destroyForcibly().waitFor();
         }
     }
 
-    /** Where this host's lock folder belongs stands a plain file: named in the trace. */
+    /** The lock folder is another user's: named in the trace, and no library touched. */
     @Test
     void unusableLockFolderFailsTheCreation(@TempDir Path dir) throws Exception {
         Path names = BridgeChild.privateFolder(dir.resolve("names"));
-        Files.writeString(BridgeChild.lockFolderIn(names), "");
+        Files.setOwner(names, names.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody"));
         ChildResult run = BridgeChild.in(dir.resolve("child")).libraries(IR, IR2)
                 .namesFolder(names).steps("init").run().assertClean();
 
         assertEquals("false", run.outcome("init"), run::toString);
-        assertEquals(format(SYNC_OBJECT_FAILED_FORMAT, 20), run.stdout(), run::toString);  // ENOTDIR
-        assertEquals(REFUSED_INIT_TRACE + format(OBJECT_NOT_CREATED_FORMAT, WAIT_SEMAPHORE,
-                format(LOCK_FOLDER_PROBLEM_FORMAT, BridgeChild.lockFolderSeenByChild(), "not a folder")),
-                run.trace(), run::toString);
+        assertEquals(format(SYNC_OBJECT_FAILED_FORMAT, 13), run.stdout(), run::toString);  // EACCES
+        String problem = format(LOCK_FOLDER_PROBLEM_FORMAT, BridgeChild.LOCK_FOLDER_SEEN_BY_CHILD,
+                "owned by uid 65534 (errno 13)");
+        assertEquals(format(OBJECT_NOT_CREATED_FORMAT, WAIT_SEMAPHORE, problem), run.trace(), run::toString);
+        assertEquals("", run.simLog(), run::toString);
     }
 
     /**
@@ -122,8 +129,7 @@ class NamedObjectsTest {
      * (flock), until the returned process's stdin is closed.
      */
     private static Process holdName(Path names, String name) throws Exception {
-        Path folder = BridgeChild.privateFolder(BridgeChild.lockFolderIn(names));
-        Path lock = folder.resolve(name + ".lock");
+        Path lock = names.resolve(name + ".lock");
         Process holder = new ProcessBuilder("flock", "--exclusive", lock.toString(),
                 "sh", "-c", "echo held; cat >/dev/null")
                 .redirectErrorStream(true).start();

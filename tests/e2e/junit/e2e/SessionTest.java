@@ -10,7 +10,6 @@ import static e2e.EventPackets.report;
 import static e2e.EventPackets.waitForEventThreads;
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
-import static e2e.BridgeTexts.INIT_TRUE;
 import static e2e.BridgeTexts.SECOND_INSTANCE;
 import static e2e.BridgeTexts.WAIT_SEMAPHORE;
 import static e2e.Texts.defaultInitTrace;
@@ -226,8 +225,9 @@ class SessionTest {
 
         assertEquals("refused plugins.session.QuorvaneInitException: quorvaneInit returned false (ANOTHER_INSTANCE): "
                 + heldByAnother(WAIT_SEMAPHORE), refused.outcome("session"), refused::toString);
-        assertEquals(SECOND_INSTANCE + exitLines(0), refused.stdout(), refused::toString);
-        assertEquals(defaultInitTrace(BOTH).replace(INIT_TRUE, ""), refused.trace(), refused::toString);
+        // The session's exit after the refusal finds no library loaded.
+        assertEquals(SECOND_INSTANCE + exitLines(1), refused.stdout(), refused::toString);
+        assertEquals("", refused.trace(), refused::toString);
         assertEquals(List.of("opened", "closed"), held.outcomes("session"), held::toString);
     }
 }

@@ -4,6 +4,7 @@ import static e2e.EventPackets.FIRST;
 import static e2e.EventPackets.REPORT_EVENTS;
 import static e2e.EventPackets.REPORT_EVENTS_HERE;
 import static e2e.EventPackets.REPORT_NULL_HERE;
+import static e2e.EventPackets.SECOND;
 import static e2e.EventPackets.SIM_CONTROL;
 import static e2e.EventPackets.registration;
 import static e2e.EventPackets.report;
@@ -13,6 +14,7 @@ import static e2e.Library.IR;
 import static e2e.Library.IR2;
 import static e2e.Texts.defaultInitTrace;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.nio.file.Path;
@@ -56,6 +58,59 @@ class ShutdownSafetyTest {
         }
         assertTrue(Set.of(0, 5).containsAll(statuses) && statuses.contains(5),
                 "a command answers with the library's status, or 0 while its library is not loaded: " + statuses);
+    }
+
+    /**
+     * Registrations and event reports race init and exit: no command may reach a
+     * library during or after its exit command, where it would start event
+     * threads that run on after the exit.
+     */
+    @Test
+    void exitRacingEventReportsStartsNoLibraryThreadAfterTheExit(@TempDir Path dir) throws Exception {
+        byte[] second = EventRecords.event(0x02000001, 4, 13, 0x1F2, 0x0001, 3, "Second generation");
+        String packets = String.join(",", List.of(registration(FIRST), report(FIRST, EVENT_A),
+                registration(SECOND), report(SECOND, second)).stream().map(step -> step.substring(4)).toList());
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("race=2:300:" + packets)
+                .run().assertClean();
+
+        assertTrue(run.outcome("race").startsWith("inits=300 exits=300 refused=0 "), run::toString);
+    }
+
+    /**
+     * A listener calls System.exit while a shutdown hook closes the session: the
+     * hook's quorvaneExit, after the stop, releases the event the listener still
+     * holds, so the exit command can end its library thread and the JVM ends.
+     */
+    @Test
+    void systemExitInAListenerWithAClosingShutdownHookEndsTheJvm(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("session=open", "session=close-at-exit", "callback=exit:7", registration(FIRST),
+                        report(FIRST, EVENT_A), "park")
+                .start().finish();  // stdin stays open: only the listener's System.exit ends the child
+
+        assertEquals(7, run.exitCode(), run::toString);
+        assertTrue(run.results().contains("hook closed"), run::toString);
+        assertFalse(run.stdout().contains(ChildResult.JNI_WARNING) || run.stderr().contains(ChildResult.JNI_WARNING),
+                run::toString);
+    }
+
+    /**
+     * After a stop, quorvaneExit on another thread does not wait for a listener
+     * that does not return: the event counts as handled, its library thread goes
+     * on, and the loop ends once the listener returns.
+     */
+    @Test
+    void exitAfterAStopReleasesTheEventABlockedListenerHolds(@TempDir Path dir) throws Exception {
+        ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
+                .steps("init", registration(FIRST), "loop=268", "callback=block", report(FIRST, EVENT_A),
+                        "await=delivered", "stop", "exit", "unblock", "join", "init")
+                .run().assertClean();
+
+        assertEquals("true", run.outcome("exit"), run::toString);
+        assertEquals("returned", run.outcome("join"), run::toString);
+        assertEquals(List.of("true", "true"), run.outcomes("init"), run::toString);
+        assertFalse(run.trace().contains(BridgeTexts.AEN_RELEASED_AT_EXIT), run::toString);
     }
 
     @Test
@@ -172,7 +227,10 @@ class ShutdownSafetyTest {
                 new Case("before quorvaneInit", List.of("loop=268", "join"), BridgeTexts.LOOP_NO_OBJECTS),
                 new Case("after a loop closed the objects", List.of("init", "loop=268", "stop", "join", "loop=268", "join"),
                         init + BridgeTexts.LOOP_NO_OBJECTS),
-                new Case("while another loop runs", List.of("init", "loop=268", "loop=268", "stop", "join"),
+                // The second loop returns at once; the stop waits for that, since the
+                // bridge's "parked" is the first loop's.
+                new Case("while another loop runs", List.of("init", "loop=268", "loop=268", "await=loop returned",
+                        "stop", "join"),
                         init + BridgeTexts.LOOP_ALREADY_RUNNING),
                 new Case("after a stop request", List.of("init", "stop", "loop=268", "join"), init + BridgeTexts.LOOP_AFTER_STOP));
         for (Case c : cases) {

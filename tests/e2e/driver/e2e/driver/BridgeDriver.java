@@ -30,13 +30,19 @@ import plugins.QuorvanePlugin;
  *                               "cmdasync OUTCOME" when it returns
  *   loop=LENGTH                 start a thread in startCallbackThread
  *   stop, join                  stopCallbackThread; wait for the loop thread
- *   callback=return|throw|sleep:MS|hang|close|step:STEP   close: the open session, from its
- *                               listener; step: one step inside pluginCallback, on the
- *                               first event, reported as "inside STEP-NAME OUTCOME"
- *   race=THREADS:CYCLES         CYCLES of init and exit while THREADS threads send
- *                               commands and ask for the version, unsynchronised
- *   session=open|open-logging|close|close-timed|state  a QuorvaneSession; its listener reports
- *                               "event ..." lines and behaves as callback= says
+ *   callback=return|throw|sleep:MS|hang|block|exit:CODE|close|step:STEP   block: until the
+ *                               step unblock; hang: never returns; exit: System.exit(CODE); close: the open
+ *                               session, from its listener; step: one step inside
+ *                               pluginCallback, on the first event, reported as
+ *                               "inside STEP-NAME OUTCOME"
+ *   race=THREADS:CYCLES[:HEX,...]  CYCLES of init and exit while THREADS threads send
+ *                               commands (the given packets in turn) and ask for the
+ *                               version, unsynchronised
+ *   unblock                     lets a pluginCallback held by callback=block return
+ *   session=open|open-logging|close|close-timed|state|close-at-exit  a QuorvaneSession; its listener
+ *                               reports "event ..." lines and behaves as callback= says;
+ *                               close-at-exit: a shutdown hook closes it and reports
+ *                               "hook closed"
  *   available                   whether the bridge loaded, and the loader's explanation
  *   reason                      QuorvaneDiagnostics.lastInitFailure()
  *   await=PREFIX                wait until a result line starts with PREFIX
@@ -46,6 +52,8 @@ import plugins.QuorvanePlugin;
  *                               none is left
  *   senders=THREADS|join        threads that send commands until one fails; join
  *                               waits for them and reports how they ended
+ *   repeat=COUNT:STEP           STEP COUNT times, one result line for all: "done COUNT"
+ *   system-exit=CODE            System.exit(CODE), with no result line
  */
 public final class BridgeDriver {
     private static final HexFormat HEX = HexFormat.of();
@@ -150,9 +158,18 @@ public final class BridgeDriver {
             case "callback":
                 behaviour.set(argument(step));
                 return "ok";
+            case "unblock":
+                behaviour.unblock();
+                return "ok";
             case "race": {
                 String[] counts = argument(step).split(":");
-                return Race.run(Integer.parseInt(counts[0]), Integer.parseInt(counts[1]),
+                List<byte[]> packets = new ArrayList<>();
+                if (counts.length > 2) {
+                    for (String packet : counts[2].split(",")) {
+                        packets.add(HEX.parseHex(packet));
+                    }
+                }
+                return Race.run(Integer.parseInt(counts[0]), Integer.parseInt(counts[1]), packets,
                         () -> usesIr() ? ir().quorvaneInit() : plain().quorvaneInit(),
                         () -> usesIr() ? ir().quorvaneExit() : plain().quorvaneExit(),
                         this::processNativeCommand);
@@ -176,6 +193,17 @@ public final class BridgeDriver {
                 return host.run(argument(step));
             case "senders":
                 return host.senders(argument(step));
+            case "repeat": {
+                String[] countAndStep = argument(step).split(":", 2);
+                int count = Integer.parseInt(countAndStep[0]);
+                for (int i = 0; i < count; i++) {
+                    execute(countAndStep[1]);
+                }
+                return "done " + count;
+            }
+            case "system-exit":
+                System.exit(Integer.parseInt(argument(step)));
+                return "still running";
             default:
                 throw new IllegalArgumentException("unknown step");
         }

@@ -66,11 +66,13 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
         private volatile String now = "return";
         private volatile Runnable close = () -> { };
         private volatile java.util.function.Consumer<String> step = s -> { };
+        private final java.util.concurrent.CountDownLatch unblocked = new java.util.concurrent.CountDownLatch(1);
 
         /**
          * "return", "throw" (on every event), "sleep:MS" (before returning), "hang"
-         * (never returns), "close" (the session), or "step:STEP": one driver step run
-         * inside pluginCallback, on the first event only.
+         * (never returns), "block" (until unblock), "exit:CODE" (System.exit), "close"
+         * (the session), or "step:STEP": one driver step run inside pluginCallback, on the
+         * first event only.
          */
         void set(String behaviour) {
             now = behaviour;
@@ -98,6 +100,10 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
             }
         }
 
+        void unblock() {
+            unblocked.countDown();
+        }
+
         void apply() {
             String current = now;
             if (current.startsWith("step:")) {
@@ -111,6 +117,14 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
                 }
             } else if (current.equals("hang")) {
                 hang();
+            } else if (current.equals("block")) {
+                try {
+                    unblocked.await();
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
+            } else if (current.startsWith("exit:")) {
+                System.exit(Integer.parseInt(current.substring(5)));
             } else if (current.equals("throw")) {
                 throw new IllegalStateException("pluginCallback fails on purpose");
             } else if (current.equals("close")) {

@@ -16,7 +16,9 @@ import plugins.QuorvanePlugin;
  * quorvaneInit and quorvaneExit in a loop on one thread while other threads send
  * commands to both generations and ask for the version report, with nothing to
  * keep them apart but the bridge itself. A command into an unloaded library
- * would take the JVM down.
+ * would take the JVM down, and so would a command that reaches a library during
+ * or after its exit command and starts threads there. The senders send the
+ * given packets in turn, or else a command with a reply rule (7/7).
  */
 final class Race {
     /** The reply rule's status for cmdType 7 cmd 7: a library answered. */
@@ -25,8 +27,8 @@ final class Race {
     private Race() {
     }
 
-    static String run(int threads, int cycles, BooleanSupplier init, BooleanSupplier exit, Predicate<byte[]> send)
-            throws InterruptedException {
+    static String run(int threads, int cycles, List<byte[]> packets, BooleanSupplier init, BooleanSupplier exit,
+            Predicate<byte[]> send) throws InterruptedException {
         AtomicBoolean running = new AtomicBoolean(true);
         AtomicInteger commands = new AtomicInteger();
         AtomicInteger refused = new AtomicInteger();
@@ -35,15 +37,12 @@ final class Race {
         List<Thread> senders = new ArrayList<>();
         for (int t = 0; t < threads; t++) {
             int ctrlId = t % 2 == 0 ? 0x01000000 : 0x02000001;
+            int firstPacket = t;
             Thread sender = new Thread(() -> {
                 int n = 0;
                 while (running.get()) {
-                    byte[] packet = new byte[48];
-                    packet[4] = 7;
-                    packet[5] = 7;
-                    packet[8] = (byte) ctrlId;
-                    packet[11] = (byte) (ctrlId >>> 24);
-                    packet[32] = 4;
+                    byte[] packet = packets.isEmpty() ? replyRuleCommand(ctrlId)
+                            : packets.get((firstPacket + n) % packets.size()).clone();
                     if (!send.test(packet)) {
                         refused.incrementAndGet();
                     }
@@ -73,5 +72,15 @@ final class Race {
         }
         return "inits=" + inits + " exits=" + exits + " refused=" + refused.get() + " statuses=" + statuses
                 + " commands>0=" + (commands.get() > 0) + " versions>0=" + (versions.get() > 0);
+    }
+
+    private static byte[] replyRuleCommand(int ctrlId) {
+        byte[] packet = new byte[48];
+        packet[4] = 7;
+        packet[5] = 7;
+        packet[8] = (byte) ctrlId;
+        packet[11] = (byte) (ctrlId >>> 24);
+        packet[32] = 4;
+        return packet;
     }
 }

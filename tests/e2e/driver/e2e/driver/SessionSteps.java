@@ -15,7 +15,8 @@ import plugins.session.QuorvaneSession;
  * session=open-logging (the default handler, which logs), session=close,
  * session=close-timed (how long it took), session=state, session=open-host (a
  * host listener that reports "host-died CAUSE"), session=reopen, session=send (a
- * version command: its result); available, the
+ * version command: its result), session=close-at-exit (a shutdown hook
+ * that closes it); available, the
  * loader's verdict; and reason, the bridge's reason for the last failed init.
  */
 final class SessionSteps {
@@ -65,6 +66,14 @@ final class SessionSteps {
                 return "reopened";
             case "send":
                 return String.valueOf(session.send(plugins.packet.LibraryCommands.version(0x01000000)));
+            case "close-at-exit": {
+                QuorvaneSession closing = session;
+                Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                    closing.close();
+                    report.accept("hook closed");
+                }, "close-at-exit"));
+                return "ok";
+            }
             default:
                 throw new IllegalArgumentException("unknown session step");
         }
