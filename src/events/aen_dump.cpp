@@ -12,6 +12,7 @@
 #include "diag/console.h"
 #include "diag/fixed_text.h"
 #include "events/aen_arguments.h"
+#include "events/aen_names.h"
 #include "events/aen_record.h"
 
 namespace {
@@ -83,31 +84,21 @@ void PrintArguments(const uint8_t* record, uint8_t argumentType) {
 }
 
 void PrintLocale(uint16_t locale) {
-  switch (locale) {
-    case QV_AEN_LOCALE_LD: ConsolePrint("LD event\n"); break;
-    case QV_AEN_LOCALE_PD: ConsolePrint("PD event\n"); break;
-    case QV_AEN_LOCALE_ENCLOSURE: ConsolePrint("Enclosure event\n"); break;
-    case QV_AEN_LOCALE_BBU: ConsolePrint("BBU event\n"); break;
-    case QV_AEN_LOCALE_SAS: ConsolePrint("SAS event\n"); break;
-    case QV_AEN_LOCALE_BOOT_SHUTDOWN: ConsolePrint("Boot/Shutdown event\n"); break;
-    case QV_AEN_LOCALE_CONFIGURATION: ConsolePrint("Configuration change event\n"); break;
-    case QV_AEN_LOCALE_CLUSTER: ConsolePrint("Cluster event\n"); break;
-    case QV_AEN_LOCALE_ALL: ConsolePrint("All\n"); break;
-    default: ConsolePrint("Undefined : %X\n", static_cast<unsigned>(locale)); break;
+  const char* name = aen_names::Find(aen_names::kLocales, locale);
+  if (name != nullptr) {
+    ConsolePrint("%s\n", name);
+  } else {
+    ConsolePrint("Undefined : %X\n", static_cast<unsigned>(locale));
   }
 }
 
 void PrintClass(int8_t eventClass) {
-  switch (eventClass) {
-    case QV_AEN_CLASS_DEBUG: ConsolePrint("Debug information\n"); break;
-    case QV_AEN_CLASS_PROGRESS: ConsolePrint("Rebuild/BGI/CC/FGI/Reconstruct progress posting\n"); break;
-    case QV_AEN_CLASS_INFORMATION: ConsolePrint("Information\n"); break;
-    case QV_AEN_CLASS_WARNING: ConsolePrint("Warning\n"); break;
-    case QV_AEN_CLASS_CRITICAL: ConsolePrint("Critical\n"); break;
-    case QV_AEN_CLASS_FATAL: ConsolePrint("Fatal\n"); break;
-    case QV_AEN_CLASS_DEAD: ConsolePrint("Dead (visible after next controller boot)\n"); break;
+  const char* name = aen_names::Find(aen_names::kClasses, eventClass);
+  if (name != nullptr) {
+    ConsolePrint("%s\n", name);
+  } else {
     // Widened with its sign first: -3 shows as FFFFFFFD.
-    default: ConsolePrint("Undefined : %X\n", static_cast<uint32_t>(static_cast<int32_t>(eventClass))); break;
+    ConsolePrint("Undefined : %X\n", static_cast<uint32_t>(static_cast<int32_t>(eventClass)));
   }
 }
 

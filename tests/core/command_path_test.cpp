@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "bridge_text_format.h"
 #include "common/little_endian.h"
 #include "controller/library_slots.h"
 #include "events/aen_handover.h"
@@ -73,14 +75,8 @@ TEST_F(CommandPath, FirstGenerationCommandTracesAndSummaries) {
   auto packet = Packet(54, 10, 12, 0x00000005, 10);
   const std::string out = Run(packet);
 
-  EXPECT_EQ(out,
-            "\nBefore calling ProcessLibCommand..cmd = 12\ncmdType = 10\n"
-            "\nAfter calling ProcessLibCommand..cmd = 12\ncmdType = 10\nreturn value = -1\n");
-  EXPECT_EQ(Trace(),
-            "Call sent to quorvane cmdtype 10 cmd 12!!\n"
-            "Inside the RouteProcessLibCommand with controller id: 5.\n"
-            "The libType obtained is 0.\n"
-            "Call Returned from quorvane cmdtype a cmd c!!\n");
+  EXPECT_EQ(out, bridge_texts::Summaries(10, 12, -1));
+  EXPECT_EQ(Trace(), bridge_texts::CommandTrace(10, 12, 0x00000005, false));
   EXPECT_EQ(seen.generation, 1);
   EXPECT_EQ(LoadU32(&packet[0]), 0xFFFFFFFFu);
   EXPECT_EQ(LoadU32(&packet[36]), AddressWord(&packet[44]));
@@ -95,17 +91,8 @@ TEST_F(CommandPath, RoutingByTopByteOfControllerId) {
   struct Route {
     uint32_t ctrlId;
     int generation;
-    const char* routerLines;
   };
-  const Route routes[] = {
-      {0x02000001, 2,
-       "Inside the RouteProcessLibCommand with controller id: 33554433.\nThe libType obtained is 2.\n"
-       "Inside the case ctrlIdPtr == ir2_libType.\nThe command type is 3:\nThe command is 7:\n"},
-      {0x01000000, 1, "Inside the RouteProcessLibCommand with controller id: 16777216.\nThe libType obtained is 1.\n"},
-      {0x03000000, 1, "Inside the RouteProcessLibCommand with controller id: 50331648.\nThe libType obtained is 3.\n"},
-      {0xFF000001, 1,
-       "Inside the RouteProcessLibCommand with controller id: -16777215.\nThe libType obtained is 255.\n"},
-  };
+  const Route routes[] = {{0x02000001, 2}, {0x01000000, 1}, {0x03000000, 1}, {0xFF000001, 1}};
   PlantEntry(1, FirstGeneration);
   PlantEntry(2, SecondGeneration);
   std::string expected;
@@ -114,8 +101,7 @@ TEST_F(CommandPath, RoutingByTopByteOfControllerId) {
     auto packet = Packet(44, 3, 7, r.ctrlId, 0);
     Run(packet);
     EXPECT_EQ(seen.generation, r.generation) << std::hex << r.ctrlId;
-    expected += std::string("Call sent to quorvane cmdtype 3 cmd 7!!\n") + r.routerLines +
-                "Call Returned from quorvane cmdtype 3 cmd 7!!\n";
+    expected += bridge_texts::CommandTrace(3, 7, r.ctrlId, r.generation == 2);
   }
   EXPECT_EQ(Trace(), expected);
 }
@@ -126,11 +112,8 @@ TEST_F(CommandPath, SlotNotLoadedGivesStatusZeroWithoutFallBack) {
   const std::string out = Run(packet);
   EXPECT_EQ(seen.generation, 0);
   EXPECT_EQ(LoadU32(&packet[0]), 0u);
-  EXPECT_NE(out.find("return value = 0\n"), std::string::npos);
-  EXPECT_EQ(Trace(),
-            "Call sent to quorvane cmdtype 0 cmd 3!!\n"
-            "Inside the RouteProcessLibCommand with controller id: 33554432.\nThe libType obtained is 2.\n"
-            "Call Returned from quorvane cmdtype 0 cmd 3!!\n");
+  EXPECT_EQ(out, bridge_texts::Summaries(0, 3, 0));
+  EXPECT_EQ(Trace(), bridge_texts::CommandTrace(0, 3, 0x02000000, false));
 }
 
 TEST_F(CommandPath, RegistrationPlantsTheEventHandler) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge_text_format.h"
 #include "diag/console_queue.h"
 
 namespace {
@@ -85,8 +86,9 @@ TEST(ConsoleQueue, HandsOnAsTheCLibraryPacesItsOutput) {
       EXPECT_EQ(standIn.taken, all.substr(0, c.takenAfterEach[i])) << "after print " << i;
     }
     // The stream line's flush hands on everything.
-    EXPECT_EQ(queue->Put("Mid is null\n", 12, true), 0u);
-    EXPECT_EQ(standIn.taken, all + "Mid is null\n");
+    const std::string streamLine = bridge_texts::MID_IS_NULL;
+    EXPECT_EQ(queue->Put(streamLine.data(), streamLine.size(), true), 0u);
+    EXPECT_EQ(standIn.taken, all + streamLine);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge_text_format.h"
 #include "diag/console.h"
 #include "diag/debug_trace.h"
 #include "diag/diag_settings.h"
@@ -105,9 +106,9 @@ TEST_F(DiagSettings, EachApplyStartsFromTheDefaults) {
   EXPECT_TRUE(DebugTraceDetailOn());
   testing::internal::CaptureStdout();
   ConsolePrint("summary %d\n", 1);
-  ConsoleStreamLine("Mid is null");
+  ConsoleStreamLine(bridge_texts::WithoutLineEnd(bridge_texts::MID_IS_NULL).c_str());
   std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Mid is null\n") << "only the stream line stays on";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), bridge_texts::MID_IS_NULL) << "only the stream line stays on";
   DebugTrace("to the folder\n");
 
   ApplyDiagSettings(Values({{Setting::kConsole, "OFF"}, {Setting::kTraceDetail, "yes"}}));
@@ -125,11 +126,11 @@ TEST_F(DiagSettings, EachApplyStartsFromTheDefaults) {
 TEST_F(DiagSettings, TheDetailedFormMakesEachAppendOneStampedLine) {
   SetTraceDetail(true);
   DebugTrace("with its line end\n");
-  DebugTrace("1.14 QuorvaneIR Version 7.2");  // a text that runs on in the default form
+  DebugTrace("a text without a line end");  // a text that runs on in the default form
   DebugTrace("");                             // adds nothing, in either form
   DebugTrace("100% %d\n");
   const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z \d+ \d+ )";
-  const std::regex expected(stamp + "with its line end\r?\n" + stamp + "1\\.14 QuorvaneIR Version 7\\.2\r?\n" + stamp +
+  const std::regex expected(stamp + "with its line end\r?\n" + stamp + "a text without a line end\r?\n" + stamp +
                             "100% %d\r?\n");
   const std::string trace = ReadAll(dir_ / "quorvanejnidebug.txt");
   EXPECT_TRUE(std::regex_match(trace, expected)) << trace;

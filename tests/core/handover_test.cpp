@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge_text_format.h"
 #include "common/little_endian.h"
 #include "controller/init_shutdown.h"
 #include "events/aen_handover.h"
@@ -18,6 +19,16 @@
 
 namespace {
 
+using bridge_texts::AEN_NULL_RECORD;
+using bridge_texts::AEN_RECEIVED;
+using bridge_texts::AEN_REENTRANT;
+using bridge_texts::AEN_RELEASED_AT_EXIT;
+using bridge_texts::AEN_RETURNED;
+using bridge_texts::DUMP_STATUS_FORMAT;
+using bridge_texts::Format;
+using bridge_texts::LOOP_AFTER_STOP;
+using bridge_texts::LOOP_ALREADY_RUNNING;
+using bridge_texts::LOOP_NO_OBJECTS;
 using namespace std::chrono_literals;
 constexpr auto kPatience = 10s;  // a hang fails the test instead of blocking
 
@@ -123,7 +134,7 @@ TEST_F(Handover, EventsFromTwoThreadsAreDeliveredOneAfterTheOther) {
   StopLoop();
   fflush(stdout);
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(Trace(), "new AEN received!!\nnew AEN received!!\nAEN function returned!!\nAEN function returned!!\n");
+  EXPECT_EQ(Trace(), std::string(AEN_RECEIVED) + AEN_RECEIVED + AEN_RETURNED + AEN_RETURNED);
 }
 
 TEST_F(Handover, HandlerReturnsOnlyAfterItsDelivery) {
@@ -188,7 +199,7 @@ TEST_F(Handover, EventsAfterTheLoopEndedReturnWithoutWaiting) {
   ASSERT_EQ(late.wait_for(kPatience), std::future_status::ready);
   EXPECT_EQ(late.get(), 1);
   EXPECT_TRUE(d.sequences.empty());
-  EXPECT_EQ(Trace().substr(before), "new AEN received!!\nAEN function returned!!\n");
+  EXPECT_EQ(Trace().substr(before), std::string(AEN_RECEIVED) + AEN_RETURNED);
 }
 
 TEST_F(Handover, StopBeforeStartEndsTheLoopAndReleasesQueuedEvents) {
@@ -274,8 +285,6 @@ TEST_F(Handover, StressStopAndRestart) {
 
 // ---- quorvaneExit and events that no loop can take
 
-constexpr char kReleasedAtExit[] = "AEN not delivered: quorvaneExit released it, no callback loop could take it.\n";
-
 size_t Count(const std::string& text, const std::string& what) {
   size_t count = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
@@ -327,9 +336,9 @@ TEST_F(ExitRelease, WithoutALoopEveryWaitingEventIsReleasedAndTheObjectsClosed) 
   EXPECT_TRUE(exitJoinedEveryThread) << "a library thread was still waiting when the exit command ran";
   for (auto& thread : eventThreads) EXPECT_EQ(thread.get(), 1);
   const std::string trace = Trace();
-  EXPECT_EQ(Count(trace, "new AEN received!!\n"), 3u);
-  EXPECT_EQ(Count(trace, kReleasedAtExit), 3u);
-  EXPECT_EQ(Count(trace, "AEN function returned!!\n"), 3u);
+  EXPECT_EQ(Count(trace, AEN_RECEIVED), 3u);
+  EXPECT_EQ(Count(trace, AEN_RELEASED_AT_EXIT), 3u);
+  EXPECT_EQ(Count(trace, AEN_RETURNED), 3u);
   EXPECT_TRUE(NamesAreFree()) << "with no loop, quorvaneExit closes the objects";
 }
 
@@ -373,7 +382,7 @@ TEST_F(ExitRelease, InsidePluginCallbackTheDeliveryCountsAsHandledAndTheQueueIsR
   EXPECT_TRUE(exitJoinedEveryThread);
   EXPECT_TRUE(e.deliveredThreadReleased);
   EXPECT_EQ(e.sequences, (std::vector<uint32_t>{1}));
-  EXPECT_EQ(Count(Trace(), kReleasedAtExit), 2u) << "the two queued events, not the one handled";
+  EXPECT_EQ(Count(Trace(), AEN_RELEASED_AT_EXIT), 2u) << "the two queued events, not the one handled";
   EXPECT_FALSE(NamesAreFree()) << "the loop goes on and closes the objects at its stop";
   StopLoop();
   EXPECT_TRUE(NamesAreFree());
@@ -390,7 +399,7 @@ TEST_F(ExitRelease, WithALoopOnAnotherThreadEventsAreDeliveredNotReleased) {
   EXPECT_TRUE(exitJoinedEveryThread);
   std::sort(d.sequences.begin(), d.sequences.end());
   EXPECT_EQ(d.sequences, (std::vector<uint32_t>{1, 2}));
-  EXPECT_EQ(Count(Trace(), kReleasedAtExit), 0u);
+  EXPECT_EQ(Count(Trace(), AEN_RELEASED_AT_EXIT), 0u);
   StopLoop();
 }
 
@@ -442,7 +451,7 @@ TEST_F(ExitRelease, AfterAStopAnExitElsewhereReleasesTheEventAHeldListenerHandle
     EXPECT_TRUE(exitJoinedEveryThread) << "the event's library thread was still waiting at the exit command";
     EXPECT_TRUE(loopStillInside);
     EXPECT_EQ(eventThreads[0].get(), 1);
-    EXPECT_EQ(Count(Trace().substr(traceBefore), kReleasedAtExit), 0u) << "it counts as handled";
+    EXPECT_EQ(Count(Trace().substr(traceBefore), AEN_RELEASED_AT_EXIT), 0u) << "it counts as handled";
     EXPECT_TRUE(NamesAreFree()) << "the loop closed the objects at its end";
     Attach();
     ResetLibrary();
@@ -466,13 +475,10 @@ TEST_F(Handover, AnEventReportedOnTheLoopThreadIsDumpedAndReturnedUndelivered) {
   ASSERT_EQ(outer.wait_for(kPatience), std::future_status::ready);
   StopLoop();
   fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "AENCallBack: status 7\nAENCallBack: status 7\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), Format(DUMP_STATUS_FORMAT, 7) + Format(DUMP_STATUS_FORMAT, 7));
   EXPECT_EQ(d.sequences, (std::vector<uint32_t>{1}));
   EXPECT_EQ(d.maxInside.load(), 1) << "the inner AENHandler returned 1";
-  EXPECT_EQ(Trace(),
-            "new AEN received!!\nnew AEN received!!\n"
-            "AEN not delivered: reported on the callback loop's own thread, which cannot wait for itself.\n"
-            "AEN function returned!!\nAEN function returned!!\n");
+  EXPECT_EQ(Trace(), std::string(AEN_RECEIVED) + AEN_RECEIVED + AEN_REENTRANT + AEN_RETURNED + AEN_RETURNED);
 }
 
 TEST_F(Handover, ANullRecordLeavesOneTraceLineAndNoDump) {
@@ -480,7 +486,7 @@ TEST_F(Handover, ANullRecordLeavesOneTraceLineAndNoDump) {
   EXPECT_EQ(AENHandler(nullptr), 1);
   fflush(stdout);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(Trace(), "AEN not delivered: the library passed a null record.\n");
+  EXPECT_EQ(Trace(), AEN_NULL_RECORD);
 }
 
 // ---- a start that runs no loop says why
@@ -496,11 +502,7 @@ TEST_F(Handover, EveryStartThatRunsNoLoopLeavesItsReason) {
   std::this_thread::sleep_for(20ms);
   RunCallbackLoop(nullptr, nullptr);
   StopLoop();
-  EXPECT_EQ(Trace(),
-            "startCallbackThread returned at once: stopCallbackThread was called before it.\n"
-            "startCallbackThread returned at once: no synchronisation objects (quorvaneInit has not run, or they "
-            "were closed).\n"
-            "startCallbackThread returned at once: another callback loop is running.\n");
+  EXPECT_EQ(Trace(), std::string(LOOP_AFTER_STOP) + LOOP_NO_OBJECTS + LOOP_ALREADY_RUNNING);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bridge_text_format.h"
 #include "common/little_endian.h"
 #include "controller/init_failure.h"
 #include "controller/init_shutdown.h"
@@ -17,6 +20,8 @@
 #include "test_support.h"
 
 namespace {
+
+using bridge_texts::Format;
 
 int32_t firstExitStatus = 0;
 int32_t secondExitStatus = 0;
@@ -42,18 +47,18 @@ int32_t SecondExit(void* command) {
 struct ExitCase {
   bool first, second;
   int32_t firstStatus, secondStatus;
-  const char* printed;
+  int printed;  // the status in the exit line
   bool result;
 };
 
 TEST_F(CoreTest, ExitReportsTheFirstStatusAndSucceedsOnAnyZero) {
   const ExitCase cases[] = {
-      {false, false, 0, 0, "1", false},
-      {true, true, 5, 0, "5", true},
-      {true, true, 5, 7, "5", false},
-      {true, false, 0, 0, "0", true},
-      {false, true, 0, 0, "1", true},
-      {false, true, 0, 4, "1", false},
+      {false, false, 0, 0, 1, false},
+      {true, true, 5, 0, 5, true},
+      {true, true, 5, 7, 5, false},
+      {true, false, 0, 0, 0, true},
+      {false, true, 0, 0, 1, true},
+      {false, true, 0, 4, 1, false},
   };
   for (const ExitCase& c : cases) {
     PlantEntry(1, c.first ? FirstExit : nullptr);
@@ -65,8 +70,7 @@ TEST_F(CoreTest, ExitReportsTheFirstStatusAndSucceedsOnAnyZero) {
     const bool result = QuorvaneExit();
     fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              std::string("\nBefore calling quorvaneexit..cmd = QV_EXIT_LIB\n\nAfter calling quorvaneexit..return = ") +
-                  c.printed + "\n");
+              bridge_texts::EXIT_BEFORE + Format(bridge_texts::EXIT_AFTER_FORMAT, c.printed));
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(firstCalls, c.first ? 1 : 0);
     EXPECT_EQ(secondCalls, c.second ? 1 : 0);
@@ -173,7 +177,7 @@ TEST_F(CoreTest, SecondCreationOfANameIsRefusedAndLeavesNothingBehind) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(CreateSyncObject(&again, 0, "Quorvane_Test_Core_Semaphore"), -1);
   fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Some instance of quorvanejni already running...exiting\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), bridge_texts::SECOND_INSTANCE);
   EXPECT_EQ(again, nullptr) << "the handle variable is left as it was";
 
   // The refused creation closed what it obtained: once the holder closes, the
@@ -198,19 +202,18 @@ TEST_F(CoreTest, FailedCreationsKeepTheirReason) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(CreateSyncObject(&other, 0, "Quorvane_Test_Core_Reason"), -1);
   ASSERT_TRUE(LastInitFailure(reason, sizeof reason));
-  EXPECT_STREQ(reason,
-               "ANOTHER_INSTANCE\nQuorvane_Test_Core_Reason is held by another instance (another process, or an "
-               "earlier quorvaneInit of this one whose objects are still open)");
+  EXPECT_EQ(reason, "ANOTHER_INSTANCE\n" + Format(bridge_texts::HELD_BY_ANOTHER_FORMAT, "Quorvane_Test_Core_Reason"));
 
   // A mutex under a semaphore's name: the system refuses it with a code of its own.
   EXPECT_EQ(CreateSyncObject(&other, 1, "Quorvane_Test_Core_Reason"), -1);
   fflush(stdout);
   const std::string printed = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(LastInitFailure(reason, sizeof reason));
-  const std::string expected = "SYNC_OBJECT\nQuorvane_Test_Core_Reason could not be created: error ";
+  const std::string expected =
+      "SYNC_OBJECT\n" + Format(bridge_texts::SYNC_OBJECT_REASON_FORMAT, "Quorvane_Test_Core_Reason", "");
   EXPECT_EQ(std::string(reason).substr(0, expected.size()), expected) << reason;
-  EXPECT_NE(printed.find("Failed to Create Semaphore error: " + std::string(reason).substr(expected.size())),
-            std::string::npos)
+  const std::string code = std::string(reason).substr(expected.size());
+  EXPECT_NE(printed.find(Format(bridge_texts::SYNC_OBJECT_FAILED_FORMAT, std::atoi(code.c_str()))), std::string::npos)
       << "the same code as the console line; " << printed;
   platform::CloseSyncObject(held);
 

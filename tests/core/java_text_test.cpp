@@ -36,7 +36,7 @@ TEST(JavaText, EachByteIsTheCharacterOfItsNumber) {
     std::string text;
     std::string utf;
   } cases[] = {
-      {"1.14 QuorvaneIR Version 4.10.0021", "1.14 QuorvaneIR Version 4.10.0021"},
+      {"ASCII stays as it is: 4.10.0021", "ASCII stays as it is: 4.10.0021"},
       {"\xff", "\xc3\xbf"},
       {"\x80", "\xc2\x80"},
       {"A\xc3(\xed\xa0\x80Z", "A\xc3\x83(\xc3\xad\xc2\xa0\xc2\x80Z"},  // invalid UTF-8 in, valid out

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bridge_text_format.h"
 #include "controller/init_shutdown.h"
 #include "diag/debug_trace.h"
 #include "platform/posix/lock_folder.h"
@@ -63,9 +64,12 @@ TEST(LockClaim, AFailedFlockIsNamedWithItsErrnoAndLeavesNothingBehind) {
 
     EXPECT_EQ(result, -1);
     EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(console, "Failed to Create Semaphore error: " + std::to_string(error) + "\n");
-    EXPECT_EQ(ReadTrace(), std::string("Failed to create ") + kWaitSemaphoreName + ": lock file " + lockFile +
-                               ": cannot be locked (errno " + std::to_string(error) + ")\n");
+    EXPECT_EQ(console, bridge_texts::Format(bridge_texts::SYNC_OBJECT_FAILED_FORMAT, error));
+    const std::string cause = "cannot be locked (errno " + std::to_string(error) + ")";
+    const std::string problem =
+        bridge_texts::Format(bridge_texts::LOCK_FILE_PROBLEM_FORMAT, lockFile.c_str(), cause.c_str());
+    EXPECT_EQ(ReadTrace(), bridge_texts::Format(bridge_texts::OBJECT_NOT_CREATED_FORMAT, bridge_texts::WAIT_SEMAPHORE,
+                                                problem.c_str()));
     ASSERT_EQ(CreateSyncObject(&handle, 0, kWaitSemaphoreName), 0) << "the failed claim kept nothing open";
     platform::CloseSyncObject(handle);
   }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 
+#include "bridge_text_format.h"
 #include "controller/init_shutdown.h"
 #include "diag/debug_trace.h"
 #include "platform/posix/lock_folder.h"
@@ -29,12 +30,18 @@
 
 namespace {
 
+using bridge_texts::Format;
 using platform::posix::FolderProblem;
 
 constexpr uid_t kOtherUser = 65534;  // nobody: its files here are made by root
 constexpr char kSkipNotRoot[] = "needs root to make files of another user (or namespaces)";
 
 bool IsRoot() { return ::geteuid() == 0; }
+
+// The bridge's text for a lock folder it refuses.
+std::string LockFolderProblem(const std::string& path, const char* cause) {
+  return Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT, path.c_str(), cause);
+}
 
 std::string PrivateRoot() {
   const char* root = std::getenv("QV_PRIVATE_NAMES");
@@ -171,7 +178,7 @@ TEST(LockFolder, OwnLevelIsMadeRepairedOrRefusedByName) {
       EXPECT_EQ(problem.text, "");
     } else {
       EXPECT_EQ(fd, -1);
-      EXPECT_EQ(problem.text, "lock folder " + (scratch / "level") + ": " + c.cause);
+      EXPECT_EQ(problem.text, Format(bridge_texts::LOCK_FOLDER_PROBLEM_FORMAT, (scratch / "level").c_str(), c.cause));
       EXPECT_NE(problem.code, 0);
     }
     if (fd >= 0) ::close(fd);
@@ -191,6 +198,7 @@ TEST(LockFolder, TrustedPathRefusesFoldersOthersCanChange) {
   ::stat("/tmp", &tmp);
   const bool tmpIsShared = (tmp.st_mode & 01777) == 01777;
 
+  const auto folder = LockFolderProblem;
   const struct {
     std::string path;
     std::string problem;  // empty: opened
@@ -199,14 +207,14 @@ TEST(LockFolder, TrustedPathRefusesFoldersOthersCanChange) {
       {"/", "", true},
       {scratch / "fine", "", true},
       {scratch / "fine/", "", true},
-      {"/tmp", "lock folder /tmp: writable by other users, mode 01777 (errno 13)", tmpIsShared},
-      {scratch / "group-writable",
-       "lock folder " + (scratch / "group-writable") + ": writable by other users, mode 0770 (errno 13)", true},
-      {scratch / "link", "lock folder " + (scratch / "link") + ": a symbolic link (errno 40)", true},
-      {scratch / "other", "lock folder " + (scratch / "other") + ": owned by uid 65534 (errno 13)", IsRoot()},
-      {scratch / "missing", "lock folder " + (scratch / "missing") + ": missing (errno 2)", true},
-      {scratch / "fine/../fine", "lock folder " + (scratch / "fine/..") + ": goes up a level (errno 2)", true},
-      {"relative/path", "lock folder relative/path: not an absolute path (errno 2)", true},
+      {"/tmp", folder("/tmp", "writable by other users, mode 01777 (errno 13)"), tmpIsShared},
+      {scratch / "group-writable", folder(scratch / "group-writable", "writable by other users, mode 0770 (errno 13)"),
+       true},
+      {scratch / "link", folder(scratch / "link", "a symbolic link (errno 40)"), true},
+      {scratch / "other", folder(scratch / "other", "owned by uid 65534 (errno 13)"), IsRoot()},
+      {scratch / "missing", folder(scratch / "missing", "missing (errno 2)"), true},
+      {scratch / "fine/../fine", folder(scratch / "fine/..", "goes up a level (errno 2)"), true},
+      {"relative/path", folder("relative/path", "not an absolute path (errno 2)"), true},
   };
   for (const auto& c : cases) {
     if (!c.run) continue;
@@ -245,7 +253,7 @@ TEST(LockFolder, LockFileIsARegularFileOfOurOwn) {
       EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, O_RDWR) << "an flock over NFS needs a writable descriptor";
     } else {
       EXPECT_EQ(fd, -1);
-      EXPECT_EQ(problem.text, "lock file " + (scratch / "name.lock") + ": " + c.cause);
+      EXPECT_EQ(problem.text, Format(bridge_texts::LOCK_FILE_PROBLEM_FORMAT, (scratch / "name.lock").c_str(), c.cause));
     }
     if (fd >= 0) ::close(fd);
   }
@@ -362,13 +370,13 @@ TEST(LockFolder, EachUserClaimsInEveryFolderOfItsOwnThatExists) {
       {"nobody, with both", kNobody | kSession | kProvisioned,
        "/run/user/65534/quorvanejni, /run/quorvanejni/65534", ""},
       {"nobody, with neither", kNobody, "",
-       "home /nonexistent: missing (errno 2); lock folder /run/user/65534: missing (errno 2); "
-       "lock folder /run/quorvanejni: missing (errno 2)"},
+       "home /nonexistent: missing (errno 2); " + LockFolderProblem("/run/user/65534", "missing (errno 2)") + "; " +
+           LockFolderProblem("/run/quorvanejni", "missing (errno 2)")},
       {"a user with a home", kUser4242, userHomeFolder, ""},
       {"a user with a home, a session and a provisioned folder", kUser4242 | kSession | kProvisioned,
        userHomeFolder + ", /run/user/4242/quorvanejni, /run/quorvanejni/4242", ""},
       {"a user whose home level is a file: no other folder stands in", kUser4242 | kProvisioned | kHomeLevelIsAFile, "",
-       std::string("lock folder ") + kUserHome + "/.quorvanejni: not a folder (errno 20)"},
+       LockFolderProblem(std::string(kUserHome) + "/.quorvanejni", "not a folder (errno 20)")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -521,10 +529,11 @@ TEST(LockFolder, UnusableFolderIsNamedInTheTrace) {
                   if (ModeOf(folder) != 0755) return Complain(3, "mode not repaired");
                   return 0;
                 }
-                const std::string expectedConsole = "Failed to Create Semaphore error: " + std::to_string(c.error) + "\n";
-                const std::string expectedTrace = std::string("Failed to create ") + kWaitSemaphoreName +
-                                                  ": lock folder " + folder + ": " + c.cause + " (errno " +
-                                                  std::to_string(c.error) + ")\n";
+                const std::string expectedConsole = Format(bridge_texts::SYNC_OBJECT_FAILED_FORMAT, c.error);
+                const std::string cause = std::string(c.cause) + " (errno " + std::to_string(c.error) + ")";
+                const std::string expectedTrace =
+                    Format(bridge_texts::OBJECT_NOT_CREATED_FORMAT, bridge_texts::WAIT_SEMAPHORE,
+                           LockFolderProblem(folder, cause.c_str()).c_str());
                 if (result != -1 || console != expectedConsole || trace != expectedTrace) {
                   return Complain(1, "console '" + console + "', trace '" + trace + "'");
                 }

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "bridge_text_format.h"
 #include "common/little_endian.h"
 #include "packet/command_packet.h"
 
 namespace {
+
+using bridge_texts::Format;
 
 struct LimitCase {
   const char* name;
@@ -16,33 +19,26 @@ struct LimitCase {
   uint8_t cmd;
   uint32_t dataSize;
   uint32_t cmdParam;
-  const char* refusal;  // null when the packet is accepted
+  std::string refusal;  // empty when the packet is accepted
 };
 
 const LimitCase kCases[] = {
-    {"header only", 44, 0, 0, 0, 0, nullptr},
-    {"shorter than header", 43, 0, 0, 0, 0,
-     "Refused command packet: 43 bytes, fewer than the 44 of status word, command block and spare bytes.\n"},
-    {"empty array", 0, 0, 0, 0, 0,
-     "Refused command packet: 0 bytes, fewer than the 44 of status word, command block and spare bytes.\n"},
-    {"data fills area", 144, 10, 12, 100, 0, nullptr},
-    {"data one past area", 144, 10, 12, 101, 0,
-     "Refused command packet: dataSize 101 exceeds the data area of 100 bytes.\n"},
-    {"huge dataSize", 144, 10, 12, 0xFFFFFFFFu, 0,
-     "Refused command packet: dataSize 4294967295 exceeds the data area of 100 bytes.\n"},
+    {"header only", 44, 0, 0, 0, 0, ""},
+    {"shorter than header", 43, 0, 0, 0, 0, Format(bridge_texts::REFUSED_SHORT_FORMAT, "43")},
+    {"empty array", 0, 0, 0, 0, 0, Format(bridge_texts::REFUSED_SHORT_FORMAT, "0")},
+    {"data fills area", 144, 10, 12, 100, 0, ""},
+    {"data one past area", 144, 10, 12, 101, 0, Format(bridge_texts::REFUSED_DATA_SIZE_FORMAT, "101", "100")},
+    {"huge dataSize", 144, 10, 12, 0xFFFFFFFFu, 0, Format(bridge_texts::REFUSED_DATA_SIZE_FORMAT, "4294967295", "100")},
     // 6/3: dataSize becomes 32, so what Java wrote there does not matter.
-    {"pointer record, 76 bytes", 76, 6, 3, 1000, 0, nullptr},
-    {"pointer record, 75 bytes", 75, 6, 3, 0, 0,
-     "Refused command packet: cmdType 6 cmd 3 needs at least 76 bytes, the array has 75.\n"},
-    {"pointer cmd, other type", 44, 5, 3, 0, 0, nullptr},
+    {"pointer record, 76 bytes", 76, 6, 3, 1000, 0, ""},
+    {"pointer record, 75 bytes", 75, 6, 3, 0, 0, Format(bridge_texts::REFUSED_POINTER_RECORD_FORMAT, "75")},
+    {"pointer cmd, other type", 44, 5, 3, 0, 0, ""},
     // Registration: 4 + cmdParam + 196 + 4 must fit.
-    {"callback word at end", 244, 0, 1, 0, 40, nullptr},
-    {"callback word past end", 243, 0, 1, 0, 40,
-     "Refused command packet: the registration record at cmdParam 40 puts its callback word outside the 243-byte array.\n"},
+    {"callback word at end", 244, 0, 1, 0, 40, ""},
+    {"callback word past end", 243, 0, 1, 0, 40, Format(bridge_texts::REFUSED_REGISTRATION_FORMAT, "40", "243")},
     {"cmdParam wraps", 300, 0, 1, 0, 0xFFFFFFF0u,
-     "Refused command packet: the registration record at cmdParam 4294967280 puts its callback word outside the "
-     "300-byte array.\n"},
-    {"cmd 1 of other type not checked", 44, 2, 1, 0, 0xFFFFFFF0u, nullptr},
+     Format(bridge_texts::REFUSED_REGISTRATION_FORMAT, "4294967280", "300")},
+    {"cmd 1 of other type not checked", 44, 2, 1, 0, 0xFFFFFFF0u, ""},
 };
 
 class PacketLimits : public ::testing::TestWithParam<LimitCase> {};
@@ -58,7 +54,7 @@ TEST_P(PacketLimits, AcceptsOrNamesTheBrokenLimit) {
   }
   char refusal[500] = {};
   const int result = CheckPacketLimits(packet.data(), c.length, refusal, sizeof refusal);
-  if (c.refusal == nullptr) {
+  if (c.refusal.empty()) {
     EXPECT_EQ(result, 0);
   } else {
     EXPECT_EQ(result, -1);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "bridge_text_format.h"
 #include "common/little_endian.h"
 #include "controller/version_report.h"
 #include "test_support.h"
@@ -32,28 +34,34 @@ int32_t Answer(Reply& reply, void* command) {
 int32_t First(void* command) { return Answer(first, command); }
 int32_t Second(void* command) { return Answer(second, command); }
 
+using bridge_texts::IR2_VERSION_FAILED_ALONE;
+using bridge_texts::IR2_VERSION_FAILED_APPENDED;
+using bridge_texts::IR_VERSION_FAILED;
+using bridge_texts::Ir2Version;
+using bridge_texts::IrVersion;
+using bridge_texts::VERSION_FAILED;
+
+// The report with its parts.
+std::string Report(const std::string& parts) { return bridge_texts::VersionReport(parts); }
+
 struct Outcome {
   const char* name;
-  int firstState;   // 0 absent, 1 answers, 2 fails
+  int firstState;  // 0 absent, 1 answers, 2 fails
   int secondState;
-  const char* report;
-  const char* trace;
+  std::string report;
+  std::string trace;
 };
 
+const std::string kFirstPart = Report(IrVersion("4.10.0021"));
 const Outcome kOutcomes[] = {
     {"NeitherLoaded", 0, 0, "", ""},
-    {"FirstOnly", 1, 0, "1.14 QuorvaneIR Version 4.10.0021", "1.14 QuorvaneIR Version 4.10.0021"},
-    {"Both", 1, 1, "1.14 QuorvaneIR Version 4.10.0021QuorvaneIR-2 Version 7.02.0005",
-     "1.14 QuorvaneIR Version 4.10.0021"},
-    {"SecondFails", 1, 2, "1.14 QuorvaneIR Version 4.10.0021Version: Failed to Get the version of the quorvaneIR2.",
-     "1.14 QuorvaneIR Version 4.10.0021Get version call failed.\n"},
-    {"FirstFails", 2, 1, "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.",
-     "Get version call failed.\n"},
-    {"FirstFailsAlone", 2, 0, "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.",
-     "Get version call failed.\n"},
-    {"SecondOnly", 0, 1, "1.14 QuorvaneIR-2 Version 7.02.0005", "1.14 QuorvaneIR-2 Version 7.02.0005"},
-    {"SecondOnlyFails", 0, 2, "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR or QuorvaneIR2.",
-     "Get version call failed.\n"},
+    {"FirstOnly", 1, 0, kFirstPart, kFirstPart},
+    {"Both", 1, 1, kFirstPart + Ir2Version("7.02.0005"), kFirstPart},
+    {"SecondFails", 1, 2, kFirstPart + IR2_VERSION_FAILED_APPENDED, kFirstPart + VERSION_FAILED},
+    {"FirstFails", 2, 1, Report(IR_VERSION_FAILED), VERSION_FAILED},
+    {"FirstFailsAlone", 2, 0, Report(IR_VERSION_FAILED), VERSION_FAILED},
+    {"SecondOnly", 0, 1, Report(Ir2Version("7.02.0005")), Report(Ir2Version("7.02.0005"))},
+    {"SecondOnlyFails", 0, 2, Report(IR2_VERSION_FAILED_ALONE), VERSION_FAILED},
 };
 
 class VersionReport : public CoreTest, public ::testing::WithParamInterface<Outcome> {};
@@ -68,12 +76,12 @@ TEST_P(VersionReport, MatchesTheOutcomeTable) {
   char text[kVersionTextSize];
   std::memset(text, 'x', sizeof text);
   BuildVersionReport(text);
-  EXPECT_STREQ(text, o.report);
+  EXPECT_EQ(text, o.report);
   EXPECT_EQ(Trace(), o.trace);
   EXPECT_EQ(second.calls, (o.secondState != 0 && o.firstState != 2) ? 1 : 0) << "a failing first library ends it";
 
   BuildVersionReport(text);
-  EXPECT_STREQ(text, o.report) << "the report does not grow from call to call";
+  EXPECT_EQ(text, o.report) << "the report does not grow from call to call";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VersionReport, ::testing::ValuesIn(kOutcomes),
@@ -82,12 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Table, VersionReport, ::testing::ValuesIn(kOutcomes),
 TEST_F(CoreTest, VersionTextsAreBoundedByTheirFields) {
   struct TextCase {
     char bytes[12];
-    const char* report;
+    const char* version;
   };
   const TextCase cases[] = {
-      {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'}, "1.14 QuorvaneIR Version EFGHIJKL.ABCD"},
-      {{0}, "1.14 QuorvaneIR Version ."},
-      {{'%', 's', 0, 'Z', '%', 'd', 0, 'Y'}, "1.14 QuorvaneIR Version %d.%s"},
+      {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'}, "EFGHIJKL.ABCD"},
+      {{0}, "."},
+      {{'%', 's', 0, 'Z', '%', 'd', 0, 'Y'}, "%d.%s"},
   };
   for (const TextCase& c : cases) {
     first = Reply{0, {}, 0};
@@ -95,9 +103,9 @@ TEST_F(CoreTest, VersionTextsAreBoundedByTheirFields) {
     PlantEntry(1, First);
     char text[kVersionTextSize];
     BuildVersionReport(text);
-    EXPECT_STREQ(text, c.report);
+    EXPECT_EQ(text, Report(IrVersion(c.version)));
   }
-  EXPECT_NE(Trace().find("1.14 QuorvaneIR Version %d.%s"), std::string::npos) << "per-cent signs stored unchanged";
+  EXPECT_NE(Trace().find(Report(IrVersion("%d.%s"))), std::string::npos) << "per-cent signs stored unchanged";
 }
 
 }  // namespace

@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "bridge_text_format.h"
 #include "common/little_endian.h"
 #include "events/aen_dump.h"
 #include "events/aen_record.h"
 
 namespace {
 
-using Record = std::array<uint8_t, aen_record::kSize>;
+using namespace bridge_texts;
 
-const char kClosingLine[] = "******************************************************************\n";
+using Record = std::array<uint8_t, aen_record::kSize>;
 
 // Runs the dump on a copy of `size` bytes placed in a heap block of exactly
 // that size, so that any read past the end is caught by AddressSanitizer.
@@ -84,27 +85,35 @@ Record BaseRecord(uint8_t argumentType) {
 // The texts of the header lines that vary between tests; the defaults match
 // BaseRecord.
 struct HeaderTexts {
-  std::string controllerId = "7";
-  std::string registrationId = "3";
-  std::string sequenceNumber = "1234";
-  std::string eventCode = "113";
-  std::string locale = "LD event";
-  std::string eventClass = "Information";
+  int controllerId = 7;
+  int registrationId = 3;
+  int sequenceNumber = 1234;
+  int eventCode = 113;
+  std::string locale = EVENT_LOCALE_LD;
+  std::string eventClass = EVENT_CLASS_INFORMATION;
   std::string description = "Controller event text";
 };
 
 std::string ExpectedDump(const HeaderTexts& h, int argumentType, const std::string& argumentLines) {
-  return "Controller ID : " + h.controllerId + "\n" +
-         "Registration ID : " + h.registrationId + "\n" +
-         "Event Sequence Number : " + h.sequenceNumber + "\n" +
-         "Timestamp : \n" +
-         "Event code : " + h.eventCode + "\n" +
-         "Locale : " + h.locale + "\n" +
-         "Class : " + h.eventClass + "\n" +
-         "Description of the event : " + h.description + "\n" +
-         "Argument Type Value: " + std::to_string(argumentType) + "\n" +
-         argumentLines + kClosingLine;
+  return Format(DUMP_CONTROLLER_ID_FORMAT, h.controllerId) + Format(DUMP_REGISTRATION_ID_FORMAT, h.registrationId) +
+         Format(DUMP_SEQUENCE_NUMBER_FORMAT, h.sequenceNumber) + DUMP_TIMESTAMP +
+         Format(DUMP_EVENT_CODE_FORMAT, h.eventCode) + DUMP_LOCALE + h.locale + "\n" + DUMP_CLASS + h.eventClass +
+         "\n" + Format(DUMP_DESCRIPTION_FORMAT, h.description.c_str()) +
+         Format(DUMP_ARGUMENT_TYPE_VALUE_FORMAT, argumentType) + argumentLines + DUMP_END;
 }
+
+// The lines of the groups, and the header line of an argument type.
+std::string LdLines(int targetId, int firmwareLd) {
+  return Format(DUMP_LD_TARGET_ID_FORMAT, targetId) + Format(DUMP_LD_NUMBER_FORMAT, firmwareLd);
+}
+std::string PdLines(unsigned deviceId, int enclosure, int slot) {
+  return Format(DUMP_PD_ID_FORMAT, deviceId) + Format(DUMP_PD_ENCLOSURE_FORMAT, enclosure) +
+         Format(DUMP_PD_SLOT_FORMAT, slot);
+}
+std::string ProgressLines(const std::string& percent, int elapsed) {
+  return Format(DUMP_PROGRESS_FORMAT, percent.c_str()) + Format(DUMP_ELAPSED_FORMAT, elapsed);
+}
+std::string TypeLine(const char* name) { return Format(DUMP_ARGUMENT_TYPE_FORMAT, name); }
 
 void PutLd(Record& r, size_t n, uint16_t targetId, uint8_t firmwareLd) {
   StoreU16(&r[n + ld_group::kTargetId], targetId);
@@ -122,9 +131,9 @@ void PutProgress(Record& r, size_t n, uint16_t progress, uint16_t elapsed) {
   StoreU16(&r[n + progress_group::kElapsedSeconds], elapsed);
 }
 
-const char kLd300[] = "\tLogical Drive Target ID : 300\n\tFirmware LD Number : 200\n";
-const char kPdFe[] = "\tPhysical Device ID : 0xFE\n\tEnclosure Index : 2\n\tSlot Number : 11\n";
-const char kAlternate[] = "Alternate argument access via byte : \n";
+const std::string kLd300 = LdLines(300, 200);
+const std::string kPdFe = PdLines(0xFE, 2, 11);
+const std::string kAlternate = DUMP_NO_LAYOUT;
 
 struct ArgumentCase {
   std::string name;
@@ -141,55 +150,52 @@ std::vector<ArgumentCase> ArgumentCases() {
          r[48] = 10;
          r[49] = 18;
        },
-       std::string("Argument Type : DQ_EVT_ARGS_CDB_SENSE\n") + kPdFe +
+       TypeLine("DQ_EVT_ARGS_CDB_SENSE") + kPdFe +
            "\tLength of CDB : 10\n\tLength of request sense data : 18\n\tCDB : \n\tSense Data :\n"},
       {"Ld", 2, [](Record& r) { PutLd(r, 44, 300, 200); },
-       std::string("Argument Type : DQ_EVT_ARGS_LD\n") + kLd300},
+       TypeLine("DQ_EVT_ARGS_LD") + kLd300},
       {"LdCountHighWord", 3,
        [](Record& r) {
          PutLd(r, 44, 300, 200);
          const uint8_t count[8] = {0, 0, 0, 0, 1, 0, 0, 0};
          std::memcpy(&r[48], count, sizeof count);
        },
-       std::string("Argument Type : DQ_EVT_ARGS_LD_COUNT\n") + kLd300 + "\tCount : 4294967296\n"},
+       TypeLine("DQ_EVT_ARGS_LD_COUNT") + kLd300 + "\tCount : 4294967296\n"},
       {"LdCountAllBits", 3,
        [](Record& r) {
          PutLd(r, 44, 300, 200);
          StoreU64(&r[48], UINT64_MAX);
        },
-       std::string("Argument Type : DQ_EVT_ARGS_LD_COUNT\n") + kLd300 + "\tCount : 18446744073709551615\n"},
+       TypeLine("DQ_EVT_ARGS_LD_COUNT") + kLd300 + "\tCount : 18446744073709551615\n"},
       {"LdLba", 4, [](Record& r) { PutLd(r, 52, 4, 5); },
-       "Argument Type : DQ_EVT_ARGS_LD_LBA\n\tLogical Drive Target ID : 4\n\tFirmware LD Number : 5\n"},
+       TypeLine("DQ_EVT_ARGS_LD_LBA") + LdLines(4, 5)},
       {"LdOwner", 5,
        [](Record& r) {
          PutLd(r, 44, 300, 200);
          StoreU32(&r[48], 1);
          StoreU32(&r[52], 0xFFFFFFFF);
        },
-       std::string("Argument Type : DQ_EVT_ARGS_LD_OWNER\n") + kLd300 +
+       TypeLine("DQ_EVT_ARGS_LD_OWNER") + kLd300 +
            "\tPrevious Owner : 1\n\tNew Owner : -1\n"},
       {"LdLbaPdLba", 6,
        [](Record& r) {
          PutLd(r, 60, 8, 9);
          PutPd(r, 64, 0x1234, 3, 4);
        },
-       "Argument Type : DQ_EVT_ARGS_LD_LBA_PD_LBA\n"
-       "\tLogical Drive Target ID : 8\n\tFirmware LD Number : 9\n"
-       "\tPhysical Device ID : 0x1234\n\tEnclosure Index : 3\n\tSlot Number : 4\n"},
+       TypeLine("DQ_EVT_ARGS_LD_LBA_PD_LBA") + LdLines(8, 9) + PdLines(0x1234, 3, 4)},
       {"LdProg", 7,
        [](Record& r) {
          PutLd(r, 44, 300, 200);
          PutProgress(r, 48, 32768, 65535);
        },
-       std::string("Argument Type : DQ_EVT_ARGS_LD_PROG\n") + kLd300 +
-           "\tProgress : 50.000763\n\tElapsed Seconds : 65535\n"},
+       TypeLine("DQ_EVT_ARGS_LD_PROG") + kLd300 + ProgressLines("50.000763", 65535)},
       {"LdState", 8,
        [](Record& r) {
          PutLd(r, 44, 300, 200);
          StoreU32(&r[48], 0xFFFFFFFF);
          StoreU32(&r[52], 0x80000001);
        },
-       std::string("Argument Type : DQ_EVT_ARGS_LD_STATE\n") + kLd300 +
+       TypeLine("DQ_EVT_ARGS_LD_STATE") + kLd300 +
            "\tPrevious State : -1\n\tNew State : -2147483647\n"},
       {"Strip", 9,
        [](Record& r) {
@@ -197,39 +203,36 @@ std::vector<ArgumentCase> ArgumentCases() {
          std::memcpy(&r[44], strip, sizeof strip);
          PutLd(r, 52, 12, 13);
        },
-       "Argument Type : DQ_EVT_ARGS_STRIP\n\tStrip : 4294967301\n"
-       "\tLogical Drive Target ID : 12\n\tFirmware LD Number : 13\n"},
+       TypeLine("DQ_EVT_ARGS_STRIP") + "\tStrip : 4294967301\n" + LdLines(12, 13)},
       {"Pd", 10, [](Record& r) { PutPd(r, 44, 0xFFFF, 255, 0); },
-       "Argument Type : DQ_EVT_ARGS_PD\n"
-       "\tPhysical Device ID : 0xFFFF\n\tEnclosure Index : 255\n\tSlot Number : 0\n"},
+       TypeLine("DQ_EVT_ARGS_PD") + PdLines(0xFFFF, 255, 0)},
       {"PdErr", 11,
        [](Record& r) {
          PutPd(r, 44, 0x00FE, 2, 11);
          StoreU32(&r[48], 0xFFFFFFF0);
        },
-       std::string("Argument Type : DQ_EVT_ARGS_PD_ERR\n") + kPdFe + "\tError : -16\n"},
+       TypeLine("DQ_EVT_ARGS_PD_ERR") + kPdFe + "\tError : -16\n"},
       {"PdLba", 12, [](Record& r) { PutPd(r, 52, 0x00FE, 2, 11); },
-       std::string("Argument Type : DQ_EVT_ARGS_PD_LBA\n") + kPdFe},
+       TypeLine("DQ_EVT_ARGS_PD_LBA") + kPdFe},
       {"PdLbaLd", 13,
        [](Record& r) {
          PutPd(r, 52, 0x00FE, 2, 11);
          PutLd(r, 56, 300, 200);
        },
-       std::string("Argument Type : DQ_EVT_ARGS_PD_LBA_LD\n") + kPdFe + kLd300},
+       TypeLine("DQ_EVT_ARGS_PD_LBA_LD") + kPdFe + kLd300},
       {"PdProg", 14,
        [](Record& r) {
          PutPd(r, 44, 0x00FE, 2, 11);
          PutProgress(r, 48, 65535, 120);
        },
-       std::string("Argument Type : DQ_EVT_ARGS_PD_PROG\n") + kPdFe +
-           "\tProgress : 100.000000\n\tElapsed Seconds : 120\n"},
+       TypeLine("DQ_EVT_ARGS_PD_PROG") + kPdFe + ProgressLines("100.000000", 120)},
       {"PdState", 15,
        [](Record& r) {
          PutPd(r, 44, 0x00FE, 2, 11);
          StoreU32(&r[48], 0xFFFFFFFF);
          StoreU32(&r[52], 0x80000001);
        },
-       std::string("Argument Type : DQ_EVT_ARGS_PD_STATE\n") + kPdFe +
+       TypeLine("DQ_EVT_ARGS_PD_STATE") + kPdFe +
            "\tPrevious State : -1\n\tNew State : -2147483647\n"},
       {"Pci", 16,
        [](Record& r) {
@@ -238,28 +241,28 @@ std::vector<ArgumentCase> ArgumentCases() {
          StoreU16(&r[48], 0xABCD);
          StoreU16(&r[50], 0x0001);
        },
-       "Argument Type : DQ_EVT_ARGS_PCI\n\tVendor ID : 0x1000\n\tDevice ID : 0x73\n"
+       TypeLine("DQ_EVT_ARGS_PCI") + "\tVendor ID : 0x1000\n\tDevice ID : 0x73\n"
        "\tSub-Vendor ID : 0xABCD\n\tSub-Device ID : 0x1\n"},
       {"Rate", 17, [](Record& r) { StoreU32(&r[44], 0x80000000); },
-       "Argument Type : DQ_EVT_ARGS_RATE\n\tRate : -2147483648\n"},
+       TypeLine("DQ_EVT_ARGS_RATE") + "\tRate : -2147483648\n"},
       {"Str", 18,
        [](Record& r) {
          const char text[] = "Rebuild started on LD 2";
          std::memcpy(&r[44], text, sizeof text);
        },
-       "Argument Type : DQ_EVT_ARGS_STR\n\tString : Rebuild started on LD 2\n"},
+       TypeLine("DQ_EVT_ARGS_STR") + "\tString : Rebuild started on LD 2\n"},
       {"StrRunsIntoDescription", 18,
        [](Record& r) {
          const std::string text = Letters(96);
          std::memcpy(&r[44], text.data(), text.size());
        },
-       "Argument Type : DQ_EVT_ARGS_STR\n\tString : " + Letters(96) + "Controller event text\n"},
+       TypeLine("DQ_EVT_ARGS_STR") + "\tString : " + Letters(96) + "Controller event text\n"},
       {"Time", 19,
        [](Record& r) {
          StoreU32(&r[44], 0x12345678);
          StoreU32(&r[48], 86400);
        },
-       "Argument Type : DQ_EVT_ARGS_TIME\n\tRTC : \n\tElapsed Seconds since power-on : 86400\n"},
+       TypeLine("DQ_EVT_ARGS_TIME") + "\tRTC : \n\tElapsed Seconds since power-on : 86400\n"},
       {"Type0", 0, [](Record&) {}, kAlternate},
       {"Type20", 20, [](Record&) {}, kAlternate},
       {"Type255", 255, [](Record&) {}, kAlternate},
@@ -340,7 +343,7 @@ TEST(GermanLocale, EveryDumpIsTheSameAsInTheCLocale) {
 
 struct LocaleCase {
   uint16_t locale;
-  const char* text;
+  std::string text;
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.text; }
@@ -357,17 +360,19 @@ TEST_P(LocaleDump, NamesTheWholeValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LocaleDump,
-    testing::Values(LocaleCase{1, "LD event"}, LocaleCase{2, "PD event"}, LocaleCase{4, "Enclosure event"},
-                    LocaleCase{8, "BBU event"}, LocaleCase{16, "SAS event"},
-                    LocaleCase{32, "Boot/Shutdown event"}, LocaleCase{64, "Configuration change event"},
-                    LocaleCase{128, "Cluster event"}, LocaleCase{0xFFFF, "All"},
-                    LocaleCase{0, "Undefined : 0"}, LocaleCase{3, "Undefined : 3"},
-                    LocaleCase{0x0100, "Undefined : 100"}, LocaleCase{0x8000, "Undefined : 8000"}),
+    testing::Values(LocaleCase{1, EVENT_LOCALE_LD}, LocaleCase{2, EVENT_LOCALE_PD},
+                    LocaleCase{4, EVENT_LOCALE_ENCLOSURE}, LocaleCase{8, EVENT_LOCALE_BBU},
+                    LocaleCase{16, EVENT_LOCALE_SAS}, LocaleCase{32, EVENT_LOCALE_BOOT_SHUTDOWN},
+                    LocaleCase{64, EVENT_LOCALE_CONFIGURATION}, LocaleCase{128, EVENT_LOCALE_CLUSTER},
+                    LocaleCase{0xFFFF, EVENT_LOCALE_ALL},
+                    LocaleCase{0, Format(UNDEFINED_FORMAT, 0)}, LocaleCase{3, Format(UNDEFINED_FORMAT, 3)},
+                    LocaleCase{0x0100, Format(UNDEFINED_FORMAT, 0x100)},
+                    LocaleCase{0x8000, Format(UNDEFINED_FORMAT, 0x8000)}),
     [](const testing::TestParamInfo<LocaleCase>& info) { return "Locale" + HexName(info.param.locale); });
 
 struct ClassCase {
   int8_t eventClass;
-  const char* text;
+  std::string text;
 };
 
 void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.text; }
@@ -384,12 +389,12 @@ TEST_P(ClassDump, NamesTheSignedByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ClassDump,
-    testing::Values(ClassCase{-128, "Undefined : FFFFFF80"}, ClassCase{-3, "Undefined : FFFFFFFD"},
-                    ClassCase{-2, "Debug information"},
-                    ClassCase{-1, "Rebuild/BGI/CC/FGI/Reconstruct progress posting"},
-                    ClassCase{0, "Information"}, ClassCase{1, "Warning"}, ClassCase{2, "Critical"},
-                    ClassCase{3, "Fatal"}, ClassCase{4, "Dead (visible after next controller boot)"},
-                    ClassCase{5, "Undefined : 5"}, ClassCase{127, "Undefined : 7F"}),
+    testing::Values(ClassCase{-128, Format(UNDEFINED_FORMAT, 0xFFFFFF80u)},
+                    ClassCase{-3, Format(UNDEFINED_FORMAT, 0xFFFFFFFDu)}, ClassCase{-2, EVENT_CLASS_DEBUG},
+                    ClassCase{-1, EVENT_CLASS_PROGRESS}, ClassCase{0, EVENT_CLASS_INFORMATION},
+                    ClassCase{1, EVENT_CLASS_WARNING}, ClassCase{2, EVENT_CLASS_CRITICAL},
+                    ClassCase{3, EVENT_CLASS_FATAL}, ClassCase{4, EVENT_CLASS_DEAD},
+                    ClassCase{5, Format(UNDEFINED_FORMAT, 5)}, ClassCase{127, Format(UNDEFINED_FORMAT, 0x7F)}),
     [](const testing::TestParamInfo<ClassCase>& info) {
       const int value = info.param.eventClass;
       return value < 0 ? "ClassMinus" + std::to_string(-value) : "Class" + std::to_string(value);
@@ -402,10 +407,10 @@ TEST(HeaderDump, U32FieldsWithTheTopBitPrintNegative) {
   StoreU32(&record[event_detail::kSequenceNumber], 0x80000000);
   StoreU32(&record[event_detail::kEventCode], 0xFFFFFFFE);
   HeaderTexts texts;
-  texts.controllerId = "-2147483647";
-  texts.registrationId = "-1";
-  texts.sequenceNumber = "-2147483648";
-  texts.eventCode = "-2";
+  texts.controllerId = -2147483647;
+  texts.registrationId = -1;
+  texts.sequenceNumber = INT32_MIN;
+  texts.eventCode = -2;
   EXPECT_EQ(Dump(record), ExpectedDump(texts, 0, kAlternate));
 }
 
@@ -432,7 +437,7 @@ TEST(StringDump, WithoutAnyNulStopsAtTheEndOfTheRecord) {
   std::memcpy(&record[event_detail::kArguments], text.data(), text.size());
   HeaderTexts texts;
   texts.description = text.substr(event_detail::kArgumentsSize);
-  EXPECT_EQ(Dump(record), ExpectedDump(texts, 18, "Argument Type : DQ_EVT_ARGS_STR\n\tString : " + text + "\n"));
+  EXPECT_EQ(Dump(record), ExpectedDump(texts, 18, TypeLine("DQ_EVT_ARGS_STR") + "\tString : " + text + "\n"));
 }
 
 struct ProgressCase {
@@ -449,8 +454,7 @@ TEST_P(ProgressDump, PrintsAPercentage) {
   PutLd(record, 44, 300, 200);
   PutProgress(record, 48, GetParam().progress, 9);
   EXPECT_EQ(Dump(record), ExpectedDump(HeaderTexts{}, 7,
-                                       std::string("Argument Type : DQ_EVT_ARGS_LD_PROG\n") + kLd300 +
-                                           "\tProgress : " + GetParam().text + "\n\tElapsed Seconds : 9\n"));
+                                       TypeLine("DQ_EVT_ARGS_LD_PROG") + kLd300 + ProgressLines(GetParam().text, 9)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ProgressDump,
@@ -477,16 +481,15 @@ TEST(ProgressSweep, AgreesWithExactRoundingAcrossTheRange) {
     PutPd(record, 44, 0x00FE, 2, 11);
     PutProgress(record, 48, progress, 0);
     ASSERT_EQ(Dump(record), ExpectedDump(HeaderTexts{}, 14,
-                                         std::string("Argument Type : DQ_EVT_ARGS_PD_PROG\n") + kPdFe +
-                                             "\tProgress : " + ExactPercentText(progress) +
-                                             "\n\tElapsed Seconds : 0\n"))
+                                         TypeLine("DQ_EVT_ARGS_PD_PROG") + kPdFe +
+                                             ProgressLines(ExactPercentText(progress), 0)))
         << "progress " << progress;
   }
 }
 
 struct StatusCase {
   uint16_t status;
-  const char* line;
+  std::string line;
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.status; }
@@ -502,9 +505,9 @@ TEST_P(StatusDump, PrintsTheStatusAloneAndReturnsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StatusDump,
-                         testing::Values(StatusCase{5, "AENCallBack: status 5\n"},
-                                         StatusCase{0x1F, "AENCallBack: status 1F\n"},
-                                         StatusCase{0xFFFF, "AENCallBack: status FFFF\n"}),
+                         testing::Values(StatusCase{5, Format(DUMP_STATUS_FORMAT, 5)},
+                                         StatusCase{0x1F, Format(DUMP_STATUS_FORMAT, 0x1F)},
+                                         StatusCase{0xFFFF, Format(DUMP_STATUS_FORMAT, 0xFFFF)}),
                          [](const testing::TestParamInfo<StatusCase>& info) {
                            return "Status" + HexName(info.param.status);
                          });
@@ -512,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(Values, StatusDump,
 TEST(StatusDump, ReadsNothingBehindTheStatus) {
   const uint8_t statusOnly[2] = {0x1F, 0x00};
   int status = 0;
-  EXPECT_EQ(DumpBytes(statusOnly, sizeof statusOnly, &status), "AENCallBack: status 1F\n");
+  EXPECT_EQ(DumpBytes(statusOnly, sizeof statusOnly, &status), Format(DUMP_STATUS_FORMAT, 0x1F));
   EXPECT_EQ(status, 0x1F);
 }
 

@@ -4,6 +4,7 @@
 // Runs with the library search path on the folder of broken files.
 #include <gtest/gtest.h>
 
+#include "bridge_text_format.h"
 #include "controller/init_shutdown.h"
 #include "controller/library_slots.h"
 #include "controller/version_report.h"
@@ -18,7 +19,7 @@ TEST_F(BrokenLibraryFiles, NeitherLoadsAndNothingIsLeftBehind) {
   StdoutSilenced quiet;
   const ProcessSnapshot before = TakeProcessSnapshot();
   EXPECT_FALSE(QuorvaneInit());
-  EXPECT_EQ(TraceText(), "Inside the macro CTRL_IR.\nLoad library function returned false.\n");
+  EXPECT_EQ(TraceText(), std::string(bridge_texts::LOADER_START) + bridge_texts::LOAD_FAILED);
   EXPECT_FALSE(IsSlotLoaded(librarySlots[kFirstGeneration]) || IsSlotLoaded(librarySlots[kSecondGeneration]));
   EXPECT_FALSE(IsMapped(kIrStandInFile) || IsMapped(kIr2StandInFile));
 

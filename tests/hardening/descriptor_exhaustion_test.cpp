@@ -4,10 +4,12 @@
 // again. Each case runs in a child process with a lowered limit.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bridge_text_format.h"
 #include "controller/init_shutdown.h"
 #include "platform/sync_objects.h"
 #include "support.h"
@@ -77,7 +79,9 @@ TEST_F(DescriptorExhaustion, InitFailsCleanlyAtEachStepAndRecovers) {
         << "outcome " << outcome.exitCode << "\n" << outcome.stdoutText;
     if (outcome.exitCode == kInitFailedCleanly) {
       ++failedSteps;
-      EXPECT_TRUE(outcome.stdoutText.find("Failed to Create Semaphore error: 24\n") != std::string::npos || spare == 0)
+      EXPECT_TRUE(outcome.stdoutText.find(bridge_texts::Format(bridge_texts::SYNC_OBJECT_FAILED_FORMAT, EMFILE)) !=
+                      std::string::npos ||
+                  spare == 0)
           << "a name that cannot be claimed is reported with EMFILE\n" << outcome.stdoutText;
     }
   }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bridge_text_format.h"
 #include "controller/init_shutdown.h"
 #include "support.h"
 
@@ -85,8 +86,7 @@ TEST_F(KilledHolder, LeavesNoStaleNamesBehind) {
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(QuorvaneInit()) << "the live holder's names are taken";
     fflush(stdout);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Some instance of quorvanejni already running...exiting\n"),
-              std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find(bridge_texts::SECOND_INSTANCE), std::string::npos);
     {
       StdoutSilenced quiet;
       QuorvaneExit();  // the refused init loaded the libraries all the same

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bridge_text_format.h"
 #include "common/little_endian.h"
 #include "controller/init_shutdown.h"
 #include "controller/lib_command.h"
@@ -53,12 +54,13 @@ TEST_F(Misbehaving, StatusesOfAnyValuePassThroughAndOnlyZeroCounts) {
     EXPECT_EQ(SendPacket(packet), status);
     char report[kVersionTextSize];
     BuildVersionReport(report);
-    EXPECT_STREQ(report, "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.");
+    EXPECT_EQ(report, bridge_texts::VersionReport(bridge_texts::IR_VERSION_FAILED));
     EXPECT_FALSE(QuorvaneExit());
     fflush(stdout);
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("return value = " + std::to_string(status) + "\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("After calling quorvaneexit..return = " + std::to_string(status) + "\n"), std::string::npos);
+    EXPECT_NE(out.find(bridge_texts::Format(bridge_texts::SUMMARY_AFTER_FORMAT, 7, 3, status)), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(bridge_texts::Format(bridge_texts::EXIT_AFTER_FORMAT, status)), std::string::npos);
     EXPECT_FALSE(AnySlotLoaded()) << "exit unloads whatever the statuses";
     EXPECT_TRUE(NamesAreFree()) << "a failed init creates no named object";
   }
@@ -103,13 +105,12 @@ TEST_F(Misbehaving, ScribbledCommandBlocksAreReportedNotFollowed) {
   }
   char report[kVersionTextSize];
   BuildVersionReport(report);
-  EXPECT_STREQ(report, "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.");
+  EXPECT_EQ(report, bridge_texts::VersionReport(bridge_texts::IR_VERSION_FAILED));
   QuorvaneExit();
   fflush(stdout);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("\nAfter calling ProcessLibCommand..cmd = 255\ncmdType = 255\nreturn value = 2\n"),
-            std::string::npos);
-  EXPECT_NE(TraceText().find("Call Returned from quorvane cmdtype ff cmd ff!!\n"), std::string::npos);
+  EXPECT_NE(out.find(bridge_texts::Format(bridge_texts::SUMMARY_AFTER_FORMAT, 255, 255, 2)), std::string::npos);
+  EXPECT_NE(TraceText().find(bridge_texts::Format(bridge_texts::CALL_RETURNED_FORMAT, 0xFF, 0xFF)), std::string::npos);
 }
 
 // A library call that does not come back until the test lets it.
@@ -158,7 +159,8 @@ TEST_F(Misbehaving, ABlockedLibraryCallHoldsUpNothingElse) {
   EXPECT_EQ(SendPacket(toSecond), 0);
   char report[kVersionTextSize];
   BuildVersionReport(report);
-  EXPECT_STREQ(report, "1.14 QuorvaneIR Version STANDIN.0001QuorvaneIR-2 Version STANDIN.0001");
+  EXPECT_EQ(report, bridge_texts::VersionReport(bridge_texts::IrVersion("STANDIN.0001") +
+                                                bridge_texts::Ir2Version("STANDIN.0001")));
   for (int i = 0; i < 20; ++i) ReportEvent(RegisteredCallback(2), ControllerOf(2), ledger);
   EXPECT_EQ(ledger.returnedOne.load(), 20u);
   EXPECT_EQ(blockedStatus.load(), -1) << "still blocked";

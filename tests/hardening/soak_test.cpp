@@ -17,7 +17,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -27,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge_text_format.h"
 #include "common/little_endian.h"
 #include "controller/init_shutdown.h"
 #include "controller/lib_command.h"
@@ -145,20 +148,43 @@ void DeliverAndSometimesCommand(void* context, const uint8_t* record) {
   if (random() % 16 == 0) SendRandomCommand(random);
 }
 
+// A pattern for one of the bridge's texts without its line end: its
+// characters as they are, and in place of each value, in order, the given
+// pattern.
+std::string Pattern(const std::string& text, std::initializer_list<const char*> values = {}) {
+  std::string out;
+  auto value = values.begin();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size()) {
+      out += value != values.end() ? *value++ : ".*";
+      ++i;
+    } else if (text[i] != '\n') {
+      if (std::strchr(".^$|()[]{}*+?\\", text[i]) != nullptr) out += '\\';
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 // Whole lines of the bridge's own texts only. The version text has no line
 // end, so it may stand in front of any other line.
 bool AllTraceLinesWhole(const std::string& trace, std::string* bad) {
-  static const std::regex line(
-      "(1\\.14 QuorvaneIR(-2)? Version STANDIN\\.0001(QuorvaneIR-2 Version STANDIN\\.0001)?)*("
-      "Inside the macro CTRL_IR\\.|Inside dllInstance != NULL\\.|Inside dllInstanceIR2 != NULL\\.|"
-      "pfnProcessLibCommand != NULL\\.|pfnProcessLibCommandIR2 != NULL\\.|"
-      "Initialize library for IR[12] returned: 0\\.|QuorvaneInit returns true\\.|"
-      "Inside the RouteProcessLibCommand with controller id: -?[0-9]+\\.|The libType obtained is [0-9]+\\.|"
-      "Inside the case ctrlIdPtr == ir2_libType\\.|The command type is [0-9]+:|The command is [0-9]+:|"
-      "Call sent to quorvane cmdtype [0-9]+ cmd [0-9]+!!|Call Returned from quorvane cmdtype [0-9a-f]+ cmd [0-9a-f]+!!|"
-      "new AEN received!!|AEN function returned!!|"
-      "AEN not delivered: quorvaneExit released it, no callback loop could take it\\.|"
-      "startCallbackThread returned at once: stopCallbackThread was called before it\\.)?");
+  static const std::regex line = [] {
+    using namespace bridge_texts;
+    const std::string first = Pattern(VersionReport(IrVersion("STANDIN.0001")));
+    const std::string secondAlone = Pattern(VersionReport(Ir2Version("STANDIN.0001")));
+    const std::string second = Pattern(Ir2Version("STANDIN.0001"));
+    const std::string texts[] = {
+        Pattern(LOADER_START), Pattern(IR_MODULE_LOADED), Pattern(IR2_MODULE_LOADED), Pattern(IR_ENTRY_FOUND),
+        Pattern(IR2_ENTRY_FOUND), Pattern(INIT_RETURNED_FORMAT, {"[12]", "0"}), Pattern(INIT_TRUE),
+        Pattern(ROUTE_CONTROLLER_FORMAT, {"-?[0-9]+"}), Pattern(ROUTE_LIBTYPE_FORMAT, {"[0-9]+"}), Pattern(ROUTE_IR2),
+        Pattern(ROUTE_COMMAND_TYPE_FORMAT, {"[0-9]+"}), Pattern(ROUTE_COMMAND_FORMAT, {"[0-9]+"}),
+        Pattern(CALL_SENT_FORMAT, {"[0-9]+", "[0-9]+"}), Pattern(CALL_RETURNED_FORMAT, {"[0-9a-f]+", "[0-9a-f]+"}),
+        Pattern(AEN_RECEIVED), Pattern(AEN_RETURNED), Pattern(AEN_RELEASED_AT_EXIT), Pattern(LOOP_AFTER_STOP)};
+    std::string any;
+    for (const std::string& text : texts) any += (any.empty() ? "" : "|") + text;
+    return std::regex("((" + first + "|" + secondAlone + ")(" + second + ")?)*(" + any + ")?");
+  }();
   // Up to the last line end only: the line after it may still be arriving.
   std::istringstream lines(trace.substr(0, trace.rfind('\n') + 1));
   std::string text;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bridge_text_format.h"
 #include "controller/init_shutdown.h"
 #include "events.h"
 #include "controller/version_report.h"
@@ -43,7 +44,9 @@ int UseTheBridge() {
   if (SendPacket(packet) != 0 || packet[44] != 0xFF) ++failures;  // the stand-in inverted the data
   char report[kVersionTextSize];
   BuildVersionReport(report);
-  if (std::string(report) != "1.14 QuorvaneIR Version STANDIN.0001QuorvaneIR-2 Version STANDIN.0001") ++failures;
+  const std::string expected =
+      bridge_texts::VersionReport(bridge_texts::IrVersion("STANDIN.0001") + bridge_texts::Ir2Version("STANDIN.0001"));
+  if (report != expected) ++failures;
   if (!QuorvaneExit()) ++failures;
   return failures;
 }
@@ -102,16 +105,18 @@ TEST_F(WorkingDirectory, UnwritableRemovedOrFullDirectoryDropsTracesOnly) {
       if (::mkdtemp(later) == nullptr || ::chdir(later) != 0) return 93;
       std::vector<uint8_t> packet = MakePacket(1, 2, ControllerOf(1), 0, 0);
       SendPacket(packet);
-      const bool traced = ReadFile(std::string(later) + "/quorvanejnidebug.txt").find("Call sent to quorvane") !=
-                          std::string::npos;
+      const std::string laterTrace = ReadFile(std::string(later) + "/quorvanejnidebug.txt");
+      const bool traced =
+          laterTrace.find(bridge_texts::Format(bridge_texts::CALL_SENT_FORMAT, 1, 2)) != std::string::npos;
       fs::remove_all(later);
       return failures + (traced ? 0 : 50);
     });
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_NE(outcome.stdoutText.find("\nBefore calling ProcessLibCommand..cmd = 9\ncmdType = 9\n"), std::string::npos)
+    EXPECT_NE(outcome.stdoutText.find(bridge_texts::Format(bridge_texts::SUMMARY_BEFORE_FORMAT, 9, 9)),
+              std::string::npos)
         << outcome.stdoutText;
-    EXPECT_NE(outcome.stdoutText.find("\nAfter calling quorvaneexit..return = 0\n"), std::string::npos);
-    EXPECT_NE(outcome.stdoutText.find("AENCallBack: status 7\n"), std::string::npos);
+    EXPECT_NE(outcome.stdoutText.find(bridge_texts::Format(bridge_texts::EXIT_AFTER_FORMAT, 0)), std::string::npos);
+    EXPECT_NE(outcome.stdoutText.find(bridge_texts::Format(bridge_texts::DUMP_STATUS_FORMAT, 7)), std::string::npos);
     if (c.loss == Loss::Unwritable) {
       EXPECT_FALSE(fs::exists(dir + "/quorvanejnidebug.txt"));
     }

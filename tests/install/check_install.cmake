@@ -108,6 +108,7 @@ file(READ ${maven}/project/target/classes/example/MavenUser.class major OFFSET 6
 if(NOT major STREQUAL "0034")
   message(FATAL_ERROR "maven.compiler.release 8 gave class-file version 0x${major}, not 0x0034")
 endif()
-run_java("the Maven project" "maven-user: 1\\.14 QuorvaneIR Version.* \\| controller: status 0, version 7\\.02\\.0005"
+string(REPLACE "." "\\." bridge_version "${BRIDGE_VERSION}")
+run_java("the Maven project" "maven-user: ${bridge_version} QuorvaneIR Version.* \\| controller: status 0, version 7\\.02\\.0005"
   -cp ${maven}/project/target/maven-user.jar:${maven}/repository/org/example/quorvanejni/quorvane-plugins/${VERSION}/quorvane-plugins-${VERSION}.jar
   example.MavenUser)

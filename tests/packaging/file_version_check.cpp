@@ -36,7 +36,7 @@ bool Check(const char* file, const std::string& version) {
     std::printf("%s: no fixed version\n", file);
     return false;
   }
-  // "1.14" is 1.14.0.0.
+  // The project's version "major.minor" is major.minor.0.0.
   unsigned major = 0, minor = 0, patch = 0, tweak = 0;
   std::sscanf(version.c_str(), "%u.%u.%u.%u", &major, &minor, &patch, &tweak);
   const DWORD ms = MAKELONG(minor, major), ls = MAKELONG(tweak, patch);

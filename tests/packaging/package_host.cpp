@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge_text_format.h"
 #include "jni_host_bridge.h"
 #include "jni_host_jvm.h"
 #include "jni_host_packets.h"
@@ -44,7 +45,7 @@ int main() {
   std::printf("package host: version command: status 0, reply 9.87.0654\n");
 
   const std::string report = host_jvm::StringText(host_bridge::GetVersion(PluginClass::kQuorvanePlugin));
-  if (report != "1.14 QuorvaneIR-2 Version 9.87.0654") return Failed("getVersion", report);
+  if (report != bridge_texts::VersionReport(bridge_texts::Ir2Version("9.87.0654"))) return Failed("getVersion", report);
   std::printf("package host: getVersion: %s\n", report.c_str());
 
   if (!host_bridge::QuorvaneExit(PluginClass::kQuorvanePlugin, plugin)) return Failed("quorvaneExit", "false");

@@ -29,8 +29,8 @@ TEST(FileAppend, StoresEachTextVerbatimOneAfterAnother) {
     const char* what;
     std::vector<std::string> texts;
   } cases[] = {
-      {"one line", {"Inside the macro CTRL_IR.\n"}},
-      {"texts without line ends run on", {"1.14 QuorvaneIR Version 7.2", "Get version call failed.\n"}},
+      {"one line", {"a line\n"}},
+      {"texts without line ends run on", {"a text without a line end", "and the next one after it\n"}},
       {"lines one after another", {"first\n", "\n", "third\n"}},
       {"per-cent signs are plain bytes", {"100% %d %s %n\n"}},
       {"text longer than any stack buffer", {longText}},

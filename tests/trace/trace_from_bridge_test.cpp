@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge_text_format.h"
 #include "child_process.h"
 #include "trace_analysis.h"
 #include "trace_output.h"
@@ -154,7 +155,8 @@ TEST(TraceFromBridge, AnEventWithNoLoopHoldsItsLibraryThread) {
   Scratch scratch;
   Maker maker(scratch, "held", Libraries::kBoth, "[ir2.event]\ndelay = 0\nsequence = 7\n",
               {"init", "register:02000001", "hold"});
-  ASSERT_TRUE(maker.WaitForTrace("new AEN received!!")) << "the library did not report its event";
+  ASSERT_TRUE(maker.WaitForTrace(bridge_texts::WithoutLineEnd(bridge_texts::AEN_RECEIVED)))
+      << "the library did not report its event";
 
   const TraceReport report = Read(maker.TracePath());
   ASSERT_EQ(report.runs.size(), 1u);
@@ -213,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TraceFromBridge, ASecondInstanceIsRefusedItsObjects) {
   Scratch scratch;
   Maker first(scratch, "first", Libraries::kBoth, "", {"init", "hold"});
-  ASSERT_TRUE(first.WaitForTrace("QuorvaneInit returns true.")) << "the first instance did not start";
+  ASSERT_TRUE(first.WaitForTrace(bridge_texts::WithoutLineEnd(bridge_texts::INIT_TRUE)))
+      << "the first instance did not start";
   Maker plain(scratch, "plain", Libraries::kBoth, "", {"init"});
   ASSERT_TRUE(plain.WaitUntilEnded());
   ASSERT_EQ(Read(first.TracePath()).runs.size(), 1u) << "a refused plain-form init traces nothing";

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "bridge_texts.h"
+#include "bridge_text_format.h"
 #include "trace_analysis.h"
 #include "trace_output.h"
 #include "trace_texts.h"
@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace bridge_texts;
 using trace::InitOutcome;
 using trace::RunFindings;
 using trace::TraceReport;
@@ -63,20 +64,34 @@ std::string Findings(const TraceReport& report) {
   return json;
 }
 
+// The bridge's trace texts with their values.
+std::string Sent(int cmdType, int cmd) { return Format(CALL_SENT_FORMAT, cmdType, cmd); }
+std::string Returned(int cmdType, int cmd) { return Format(CALL_RETURNED_FORMAT, cmdType, cmd); }
+std::string Routed(int32_t ctrlId) {
+  const int libType = static_cast<int>(static_cast<uint32_t>(ctrlId) >> 24);
+  return Format(ROUTE_CONTROLLER_FORMAT, ctrlId) + Format(ROUTE_LIBTYPE_FORMAT, libType);
+}
+std::string InitReturned(int generation, int status) { return Format(INIT_RETURNED_FORMAT, generation, status); }
+std::string NoControllers(int generation) { return Format(NO_CONTROLLERS_FORMAT, generation); }
+// The report's first part, which has no line end.
+std::string FirstVersion(const char* version) { return VersionReport(IrVersion(version)); }
+
 const std::string kLoaded =
-    "Inside the macro CTRL_IR.\nInside dllInstance != NULL.\nInside dllInstanceIR2 != NULL.\n"
-    "pfnProcessLibCommand != NULL.\npfnProcessLibCommandIR2 != NULL.\n";
-const std::string kInitialised = kLoaded +
-                                 "Initialize library for IR1 returned: 0.\n"
-                                 "Initialize library for IR2 returned: 0.\n";
-const std::string kStarted = kInitialised + "QuorvaneInit returns true.\n";
+    std::string(LOADER_START) + IR_MODULE_LOADED + IR2_MODULE_LOADED + IR_ENTRY_FOUND + IR2_ENTRY_FOUND;
+const std::string kInitialised = kLoaded + InitReturned(1, 0) + InitReturned(2, 0);
+const std::string kStarted = kInitialised + INIT_TRUE;
+const std::string kLockFolder =
+    Format(OBJECT_NOT_CREATED_FORMAT, WAIT_SEMAPHORE,
+           Format(LOCK_FOLDER_PROBLEM_FORMAT, "/run/quorvanejni", "owned by uid 65534 (errno 13)").c_str());
+const std::string kHeldRefusal = Format(INIT_REFUSED_FORMAT, Format(HELD_BY_ANOTHER_FORMAT, WAIT_SEMAPHORE).c_str());
+const std::string kSyncObject = Format(OBJECT_NOT_CREATED_FORMAT, AEN_MUTEX, "too many open files");
 
 struct InitCase {
   const char* name;
   std::string trace;
   InitOutcome outcome;
   const char* code;
-  const char* reason;  // the start of it
+  std::string reason;  // the start of it
 };
 
 void PrintTo(const InitCase& c, std::ostream* out) { *out << c.name; }
@@ -99,51 +114,40 @@ INSTANTIATE_TEST_SUITE_P(
         InitCase{"succeeded", kStarted, InitOutcome::kSucceeded, "", ""},
         // One library's failure does not stop initialisation.
         InitCase{"one_library_without_controllers",
-                 "Inside the macro CTRL_IR.\nInside dllInstanceIR2 != NULL.\npfnProcessLibCommandIR2 != NULL.\n"
-                 "Initialize library for IR2 returned: 5.\nNo IR 2 controllers are found in the system!\n"
-                 "QuorvaneInit returns true.\n",
+                 std::string(LOADER_START) + IR2_MODULE_LOADED + IR2_ENTRY_FOUND + InitReturned(2, 5) +
+                     NoControllers(2) + INIT_TRUE,
                  InitOutcome::kSucceeded, "", ""},
-        InitCase{"no_library", "Inside the macro CTRL_IR.\nLoad library function returned false.\n",
+        InitCase{"no_library", std::string(LOADER_START) + LOAD_FAILED,
                  InitOutcome::kFailed, "NO_LIBRARY",
                  "no controller library could be used: IR1 was not found or could not be loaded; IR2 was not found "
                  "or could not be loaded"},
-        InitCase{"no_entry_point",
-                 "Inside the macro CTRL_IR.\nInside dllInstanceIR2 != NULL.\nLoad library function returned false.\n",
+        InitCase{"no_entry_point", std::string(LOADER_START) + IR2_MODULE_LOADED + LOAD_FAILED,
                  InitOutcome::kFailed, "NO_LIBRARY",
                  "no controller library could be used: IR1 was not found or could not be loaded; IR2 loaded but has "
                  "no entry point ProcessLibCommandIR2"},
         InitCase{"no_controller",
-                 kLoaded + "Initialize library for IR1 returned: 0.\nNo IR 1 controllers are found in the system!\n"
-                           "Initialize library for IR2 returned: -3.\nNo IR 2 controllers are found in the system!\n",
+                 kLoaded + InitReturned(1, 0) + NoControllers(1) + InitReturned(2, -3) + NoControllers(2),
                  InitOutcome::kFailed, "NO_CONTROLLER",
                  "both libraries loaded and neither found a controller: IR1 reported no controller, IR2 returned -3"},
         // The named objects are claimed before any library is touched.
-        InitCase{"objects_held",
-                 "quorvaneInit refused: Quorvane_IR_Plugin_Wait_For_AEN_Semaphore is held by another instance "
-                 "(another process, or an earlier quorvaneInit of this one whose objects are still open).\n",
-                 InitOutcome::kFailed, "ANOTHER_INSTANCE",
-                 "quorvaneInit refused: Quorvane_IR_Plugin_Wait_For_AEN_Semaphore is held by another instance"},
+        InitCase{"objects_held", kHeldRefusal, InitOutcome::kFailed, "ANOTHER_INSTANCE",
+                 kHeldRefusal.substr(0, kHeldRefusal.find(" ("))},
         InitCase{"initialised_without_its_success_line", kInitialised, InitOutcome::kUnfinished, "",
                  "quorvaneInit did not finish: the libraries were initialised"},
-        InitCase{"lock_folder",
-                 "Failed to create Quorvane_IR_Plugin_Wait_For_AEN_Semaphore: lock folder /run/quorvanejni: owned by "
-                 "uid 65534 (errno 13)\n",
-                 InitOutcome::kFailed, "LOCK_FOLDER",
-                 "Failed to create Quorvane_IR_Plugin_Wait_For_AEN_Semaphore: lock folder /run/quorvanejni: owned by "
-                 "uid 65534"},
-        InitCase{"sync_object", "Failed to create Quorvane_IR_Plugin_AEN_MUTEX: too many open files\n",
-                 InitOutcome::kFailed, "SYNC_OBJECT", "Failed to create Quorvane_IR_Plugin_AEN_MUTEX: too many"},
-        InitCase{"hung_in_an_init_command", kLoaded + "Initialize library for IR1 returned: 0.\n",
+        InitCase{"lock_folder", kLockFolder, InitOutcome::kFailed, "LOCK_FOLDER",
+                 kLockFolder.substr(0, kLockFolder.find(" (errno"))},
+        InitCase{"sync_object", kSyncObject, InitOutcome::kFailed, "SYNC_OBJECT",
+                 kSyncObject.substr(0, kSyncObject.size() - 1)},
+        InitCase{"hung_in_an_init_command", kLoaded + InitReturned(1, 0),
                  InitOutcome::kUnfinished, "",
                  "quorvaneInit did not finish: the initialisation command of IR2 never returned"},
-        InitCase{"ended_while_loading", "Inside the macro CTRL_IR.\nInside dllInstance != NULL.\n",
+        InitCase{"ended_while_loading", std::string(LOADER_START) + IR_MODULE_LOADED,
                  InitOutcome::kUnfinished, "", "quorvaneInit did not finish: the trace ends while the libraries"},
-        InitCase{"begun_before_the_file", "Call sent to quorvane cmdtype 0 cmd 4!!\n", InitOutcome::kNotInTrace, "",
-                 ""}),
+        InitCase{"begun_before_the_file", Sent(0, 4), InitOutcome::kNotInTrace, "", ""}),
     [](const testing::TestParamInfo<InitCase>& info) { return std::string(info.param.name); });
 
 TEST(TraceReader, AnInitCommandThatNeverReturnedIsStillInsideItsLibrary) {
-  const TraceReport report = Read(kLoaded + "Initialize library for IR1 returned: 0.\n");
+  const TraceReport report = Read(kLoaded + InitReturned(1, 0));
   ASSERT_EQ(report.runs[0].openCalls.size(), 1u);
   EXPECT_EQ(report.runs[0].openCalls[0].what, "initialisation command of IR2");
   EXPECT_EQ(report.runs[0].openCalls[0].generation, 2);
@@ -151,13 +155,9 @@ TEST(TraceReader, AnInitCommandThatNeverReturnedIsStillInsideItsLibrary) {
 
 // The version report has no line end: the next text runs on behind it.
 TEST(TraceReader, VersionReportsAreCutFromTheTextBehindThem) {
-  const TraceReport report = Read(kStarted +
-                                  "1.14 QuorvaneIR Version 4.10.0021Call sent to quorvane cmdtype 0 cmd 4!!\n"
-                                  "Call Returned from quorvane cmdtype 0 cmd 4!!\n"
-                                  "1.14 QuorvaneIR Version 12345678.abcdGet version call failed.\n"
-                                  "Inside the macro CTRL_IR.\nInside dllInstanceIR2 != NULL.\n"
-                                  "pfnProcessLibCommandIR2 != NULL.\nInitialize library for IR2 returned: 0.\n"
-                                  "QuorvaneInit returns true.\n1.14 QuorvaneIR-2 Version .");
+  const TraceReport report = Read(kStarted + FirstVersion("4.10.0021") + Sent(0, 4) + Returned(0, 4) +
+                                  FirstVersion("12345678.abcd") + VERSION_FAILED + LOADER_START + IR2_MODULE_LOADED +
+                                  IR2_ENTRY_FOUND + InitReturned(2, 0) + INIT_TRUE + VersionReport(Ir2Version(".")));
   ASSERT_EQ(report.runs.size(), 2u);
   EXPECT_EQ(report.unrecognisedLines, 0u);
   const RunFindings& first = report.runs[0];
@@ -172,32 +172,20 @@ TEST(TraceReader, VersionReportsAreCutFromTheTextBehindThem) {
   EXPECT_EQ(report.runs[1].libraries[1].version, ".");
 
   // Without a report before it, the failure is the first library's.
-  const TraceReport failed = Read(kStarted + "Get version call failed.\n");
+  const TraceReport failed = Read(kStarted + VERSION_FAILED);
   EXPECT_TRUE(failed.runs[0].libraries[0].versionFailed);
   EXPECT_FALSE(failed.runs[0].libraries[1].versionFailed);
 }
 
 TEST(TraceReader, PlainFormCallsEventsRefusalsAndUndeliveredEvents) {
-  const TraceReport report = Read(
-      kStarted +
-      "Call sent to quorvane cmdtype 10 cmd 12!!\n"
-      "Inside the RouteProcessLibCommand with controller id: 5.\nThe libType obtained is 0.\n"
-      "Call sent to quorvane cmdtype 0 cmd 4!!\n"
-      "Inside the RouteProcessLibCommand with controller id: -16777215.\nThe libType obtained is 255.\n"
-      "Call sent to quorvane cmdtype 6 cmd 3!!\n"
-      "Inside the RouteProcessLibCommand with controller id: 33554433.\nThe libType obtained is 2.\n"
-      "Inside the case ctrlIdPtr == ir2_libType.\nThe command type is 6:\nThe command is 3:\n"
-      "Call Returned from quorvane cmdtype a cmd c!!\n"
-      "Call Returned from quorvane cmdtype 6 cmd 3!!\n"
-      "Call Returned from quorvane cmdtype 1 cmd 1!!\n"  // nothing sent: the file began inside it
-      "new AEN received!!\nAEN function returned!!\n"
-      "new AEN received!!\n"
-      "AEN not delivered: the library passed a null record.\n"
-      "Refused command packet: the array is null.\n"
-      "quorvaneExit refused: called inside pluginCallback while quorvaneInit or quorvaneExit runs on another "
-      "thread.\n"
-      "startCallbackThread returned at once: another callback loop is running.\n"
-      "pluginCallback threw an exception; it was cleared.\n");
+  const TraceReport report =
+      Read(kStarted + Sent(10, 12) + Routed(5) + Sent(0, 4) + Routed(-16777215) + Sent(6, 3) + Routed(33554433) +
+           ROUTE_IR2 + Format(ROUTE_COMMAND_TYPE_FORMAT, 6) + Format(ROUTE_COMMAND_FORMAT, 3) + Returned(10, 12) +
+           Returned(6, 3) +
+           Returned(1, 1) +  // nothing sent: the file began inside it
+           AEN_RECEIVED + AEN_RETURNED + AEN_RECEIVED + AEN_NULL_RECORD + REFUSED_NULL_ARRAY +
+           Format(LIFECYCLE_BUSY_FORMAT, "quorvaneExit") + LOOP_ALREADY_RUNNING +
+           CALLBACK_THREW);
   ASSERT_EQ(report.runs.size(), 1u);
   const RunFindings& run = report.runs[0];
   EXPECT_EQ(run.callsSent, 3u);
@@ -215,9 +203,9 @@ TEST(TraceReader, PlainFormCallsEventsRefusalsAndUndeliveredEvents) {
   ASSERT_EQ(run.undelivered.size(), 1u);
   EXPECT_EQ(run.undelivered[0].text, "the library passed a null record.");
   ASSERT_EQ(run.refusals.size(), 3u);
-  EXPECT_EQ(run.refusals[0].text, "Refused command packet: the array is null.");
-  EXPECT_EQ(run.refusals[1].text.rfind("quorvaneExit refused: called inside pluginCallback", 0), 0u);
-  EXPECT_EQ(run.refusals[2].text, "startCallbackThread returned at once: another callback loop is running.");
+  EXPECT_EQ(run.refusals[0].text + "\n", REFUSED_NULL_ARRAY);
+  EXPECT_EQ(run.refusals[1].text + "\n", Format(LIFECYCLE_BUSY_FORMAT, "quorvaneExit"));
+  EXPECT_EQ(run.refusals[2].text + "\n", LOOP_ALREADY_RUNNING);
   ASSERT_EQ(run.notes.size(), 1u);
   EXPECT_EQ(report.unrecognisedLines, 0u);
 }
@@ -225,9 +213,7 @@ TEST(TraceReader, PlainFormCallsEventsRefusalsAndUndeliveredEvents) {
 // A process that died inside a call, and the next one that sends the same
 // command: the new run's return is its own, the old call stays inside.
 TEST(TraceReader, ACallCutOffByARestartStaysWithItsRun) {
-  const TraceReport report = Read(kStarted + "Call sent to quorvane cmdtype 0 cmd 4!!\n" + kStarted +
-                                  "Call sent to quorvane cmdtype 0 cmd 4!!\n"
-                                  "Call Returned from quorvane cmdtype 0 cmd 4!!\n");
+  const TraceReport report = Read(kStarted + Sent(0, 4) + kStarted + Sent(0, 4) + Returned(0, 4));
   ASSERT_EQ(report.runs.size(), 2u);
   EXPECT_EQ(report.runs[0].openCallCount, 1u);
   EXPECT_EQ(report.runs[0].callsReturned, 0u);
@@ -245,8 +231,7 @@ std::string WithCrLf(const std::string& lf) {
 }
 
 TEST(TraceReader, BothLineEndsGiveTheSameFindings) {
-  const std::string lf = kStarted + "1.14 QuorvaneIR Version 4.10.0021Call sent to quorvane cmdtype 0 cmd 4!!\n" +
-                         "new AEN received!!\nAEN function returned!!\n" + kInitialised;
+  const std::string lf = kStarted + FirstVersion("4.10.0021") + Sent(0, 4) + AEN_RECEIVED + AEN_RETURNED + kInitialised;
   const TraceReport unix = Read(lf);
   const TraceReport windows = Read(WithCrLf(lf));
   EXPECT_EQ(unix.lineEnds, trace::LineEnds::kLf);
@@ -316,20 +301,18 @@ TEST(TraceReader, DetailedTimeRoundTrips) {
 TEST(TraceReader, DetailedFormKeepsProcessesApartAndTimesTheirCalls) {
   Detailed d;
   d.Lines(0, 100, 1, kStarted)
-      .Line(10, 200, 7,  // a second instance, interleaved
-            "quorvaneInit refused: Quorvane_IR_Plugin_Wait_For_AEN_Semaphore is held by another instance (another "
-            "process, or an earlier quorvaneInit of this one whose objects are still open).")
-      .Line(1000, 100, 2, "Call sent to quorvane cmdtype 0 cmd 4!!")
-      .Line(2000, 100, 3, "Call sent to quorvane cmdtype 0 cmd 4!!")
-      .Line(2500, 100, 3, "Inside the RouteProcessLibCommand with controller id: 33554433.")
-      .Line(2600, 100, 2, "Inside the RouteProcessLibCommand with controller id: 5.")
-      .Line(3000, 100, 3, "Call Returned from quorvane cmdtype 0 cmd 4!!")  // the later one returns first
-      .Line(4000, 100, 9, "new AEN received!!")
-      .Line(6000, 100, 2, "Call Returned from quorvane cmdtype 0 cmd 4!!")
-      .Line(7000, 100, 9, "AEN function returned!!")
-      .Line(8000, 100, 1, "1.14 QuorvaneIR Version 4.10.0021")  // its own line in this form
-      .Line(9000, 200, 7, "Call sent to quorvane cmdtype 6 cmd 3!!")
-      .Line(10000, 100, 1, "Inside the macro CTRL_IR.");
+      .Line(10, 200, 7, WithoutLineEnd(kHeldRefusal))  // a second instance, interleaved
+      .Lines(1000, 100, 2, Sent(0, 4))
+      .Lines(2000, 100, 3, Sent(0, 4))
+      .Lines(2500, 100, 3, Format(ROUTE_CONTROLLER_FORMAT, 33554433))
+      .Lines(2600, 100, 2, Format(ROUTE_CONTROLLER_FORMAT, 5))
+      .Lines(3000, 100, 3, Returned(0, 4))  // the later one returns first
+      .Lines(4000, 100, 9, AEN_RECEIVED)
+      .Lines(6000, 100, 2, Returned(0, 4))
+      .Lines(7000, 100, 9, AEN_RETURNED)
+      .Line(8000, 100, 1, FirstVersion("4.10.0021"))  // its own line in this form
+      .Lines(9000, 200, 7, Sent(6, 3))
+      .Lines(10000, 100, 1, LOADER_START);
   const TraceReport report = Read(d.text());
   EXPECT_EQ(report.detailedLines, report.lines);
   EXPECT_EQ(report.unrecognisedLines, 0u);
@@ -370,7 +353,7 @@ TEST(TraceReader, DetailedFormKeepsProcessesApartAndTimesTheirCalls) {
 TEST(TraceReader, PlainAndDetailedLinesInOneFileAreRunsOfTheirOwn) {
   Detailed d;
   d.Lines(0, 100, 1, kStarted);
-  const TraceReport report = Read(kStarted + d.text() + "Call sent to quorvane cmdtype 0 cmd 4!!\n");
+  const TraceReport report = Read(kStarted + d.text() + Sent(0, 4));
   EXPECT_EQ(report.plainLines, 9u);
   EXPECT_EQ(report.detailedLines, 8u);
   ASSERT_EQ(report.runs.size(), 2u);
@@ -382,7 +365,7 @@ TEST(TraceReader, PlainAndDetailedLinesInOneFileAreRunsOfTheirOwn) {
 
 TEST(TraceReader, ListsStopAtTheirLimitWhileTheCountsGoOn) {
   std::string calls;
-  for (int i = 0; i < 150; ++i) calls += "Call sent to quorvane cmdtype 0 cmd 4!!\nRefused command packet: x\n";
+  for (int i = 0; i < 150; ++i) calls += Sent(0, 4) + Format(REFUSED_SHORT_FORMAT, "3");
   const TraceReport report = Read(kStarted + calls, {2, 5});
   const RunFindings& run = report.runs[0];
   EXPECT_EQ(run.openCallCount, 150u);
@@ -394,21 +377,15 @@ TEST(TraceReader, ListsStopAtTheirLimitWhileTheCountsGoOn) {
 
 // Every text that the bridge traces is one the reader knows.
 TEST(TraceReader, KnowsEveryTraceTextOfTheBridge) {
-  using namespace bridge_texts;
-  char formatted[512];
-  std::vector<std::string> texts = {LOADER_START, IR_MODULE_LOADED, IR2_MODULE_LOADED, IR_ENTRY_FOUND,
-                                    IR2_ENTRY_FOUND, LOAD_FAILED, INIT_TRUE, ROUTE_IR2, AEN_RECEIVED, AEN_RETURNED,
-                                    AEN_RELEASED_AT_EXIT, AEN_REENTRANT, AEN_NULL_RECORD, LOOP_NO_OBJECTS,
-                                    LOOP_ALREADY_RUNNING, LOOP_AFTER_STOP, VERSION_FAILED};
-  const auto add = [&](int length) { texts.emplace_back(formatted, static_cast<size_t>(length)); };
-  add(std::snprintf(formatted, sizeof formatted, INIT_RETURNED_FORMAT, 2, -5));
-  add(std::snprintf(formatted, sizeof formatted, NO_CONTROLLERS_FORMAT, 1));
-  add(std::snprintf(formatted, sizeof formatted, CALL_SENT_FORMAT, 10, 12));
-  add(std::snprintf(formatted, sizeof formatted, CALL_RETURNED_FORMAT, 10, 12));
-  add(std::snprintf(formatted, sizeof formatted, ROUTE_CONTROLLER_FORMAT, -16777215));
-  add(std::snprintf(formatted, sizeof formatted, ROUTE_LIBTYPE_FORMAT, 255));
-  add(std::snprintf(formatted, sizeof formatted, ROUTE_COMMAND_TYPE_FORMAT, 6));
-  add(std::snprintf(formatted, sizeof formatted, ROUTE_COMMAND_FORMAT, 3));
+  const std::vector<std::string> texts = {
+      LOADER_START, IR_MODULE_LOADED, IR2_MODULE_LOADED, IR_ENTRY_FOUND, IR2_ENTRY_FOUND, LOAD_FAILED, INIT_TRUE,
+      ROUTE_IR2, AEN_RECEIVED, AEN_RETURNED, AEN_RELEASED_AT_EXIT, AEN_REENTRANT, AEN_NULL_RECORD, LOOP_NO_OBJECTS,
+      LOOP_ALREADY_RUNNING, LOOP_AFTER_STOP, VERSION_FAILED, REFUSED_NULL_ARRAY, CALLBACK_THREW, InitReturned(2, -5),
+      NoControllers(1), Sent(10, 12), Returned(10, 12), Format(ROUTE_CONTROLLER_FORMAT, -16777215),
+      Format(ROUTE_LIBTYPE_FORMAT, 255), Format(ROUTE_COMMAND_TYPE_FORMAT, 6), Format(ROUTE_COMMAND_FORMAT, 3),
+      Format(REFUSED_SHORT_FORMAT, "43"), Format(REFUSED_DATA_SIZE_FORMAT, "4294967295", "56"),
+      Format(REFUSED_REGISTRATION_FORMAT, "101", "304"), Format(REFUSED_POINTER_RECORD_FORMAT, "75"),
+      Format(LIFECYCLE_BUSY_FORMAT, "quorvaneInit"), kLockFolder, kSyncObject};
   for (std::string text : texts) {
     ASSERT_EQ(text.back(), '\n') << text;
     text.pop_back();

@@ -26,7 +26,11 @@ using host_world::World;
 using namespace host_texts;
 
 constexpr DWORD kChildLimitMs = 60000;
-constexpr char kDropped[] = "Console output dropped: ";
+// The trace line's text before its count.
+const std::string kDropped = [] {
+  const std::string format = bridge_texts::CONSOLE_DROPPED_FORMAT;
+  return format.substr(0, format.find('%'));
+}();
 
 // jni_host_console in this test's directory, its standard output the
 // writing end of a pipe whose reading end this test holds.

@@ -115,7 +115,8 @@ TEST(HostEvents, EventsOfSeveralLibraryThreadsArriveOneAtATimeThenTheLoopStopsAn
   EXPECT_EQ(Count(trace, host_world::TextMode(host_texts::kAenReturned)), 4u);
   EXPECT_EQ(Count(out, host_world::TextMode(host_texts::kDumpEnd)), 4u);
   for (int sequence = 1; sequence <= 4; ++sequence) {
-    EXPECT_EQ(Count(out, "Event Sequence Number : " + std::to_string(sequence) + "\r\n"), 1u) << sequence;
+    const std::string line = host_texts::Format(bridge_texts::DUMP_SEQUENCE_NUMBER_FORMAT, sequence);
+    EXPECT_EQ(Count(out, host_world::TextMode(line)), 1u) << sequence;
   }
 }
 
@@ -146,7 +147,8 @@ TEST(HostEvents, AnEventReportedBeforeTheLoopStartsWaitsForIt) {
   const std::vector<host_jvm::Delivery> deliveries = host_jvm::Deliveries(plugin);
   ASSERT_EQ(deliveries.size(), 1u);
   EXPECT_EQ(deliveries[0].bytes, record);
-  EXPECT_NE(out.find("AENCallBack: status 1F\r\n"), std::string::npos) << out;
+  const std::string statusLine = host_texts::Format(bridge_texts::DUMP_STATUS_FORMAT, 0x1F);
+  EXPECT_NE(out.find(host_world::TextMode(statusLine)), std::string::npos) << out;
   EXPECT_EQ(Count(out, host_world::TextMode(host_texts::kDumpEnd)), 0u);
 }
 
@@ -202,7 +204,7 @@ TEST(HostEvents, WithoutPluginCallbackTheLoopStillReleasesTheLibraryThreads) {
   EXPECT_EQ(released.status, 0);
   EXPECT_EQ(released.callbacksReturnedOne, 2u);
   EXPECT_TRUE(host_jvm::Deliveries(plugin).empty());
-  EXPECT_EQ(Count(out, "Mid is null\r\n"), 1u) << out;
+  EXPECT_EQ(Count(out, host_world::TextMode(host_texts::kMidIsNull)), 1u) << out;
 }
 
 // Java code in pluginCallback: an exception it throws is dealt with before

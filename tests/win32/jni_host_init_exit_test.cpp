@@ -18,9 +18,8 @@ using namespace host_texts;
 constexpr PluginClass kPlain = PluginClass::kQuorvanePlugin;
 constexpr PluginClass kIr = PluginClass::kQuorvaneIRPlugin;
 
-constexpr const char* kObjectNames[] = {"Quorvane_IR_Plugin_Wait_For_AEN_Semaphore",
-                                        "Quorvane_IR_Plugin_Processed_AEN_Semaphore",
-                                        "Quorvane_IR_Plugin_AEN_MUTEX"};
+constexpr const char* kObjectNames[] = {bridge_texts::WAIT_SEMAPHORE, bridge_texts::PROCESSED_SEMAPHORE,
+                                        bridge_texts::AEN_MUTEX};
 
 // True when a kernel object of that name exists in the namespace.
 bool NamedObjectExists(const char* name) {

@@ -4,28 +4,18 @@
 // end-to-end tests share.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 
-#include "bridge_texts.h"
+#include "bridge_text_format.h"
 #include "jni_host_world.h"
 
 namespace host_texts {
 
 using host_world::Library;
 
-inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-inline std::string Format(const char* format, ...) {
-  char text[600];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  return text;
-}
+using bridge_texts::Format;
 
 inline bool Has(std::initializer_list<Library> libraries, Library library) {
   for (Library l : libraries)
@@ -63,23 +53,8 @@ inline std::string ExitLines(int32_t firstStatus) {
 }
 
 // ---- one command packet
-// Trace lines of a packet that reaches the router; `ir2Reached` when the
-// command goes to a loaded second-generation library.
-inline std::string CommandTrace(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, bool ir2Reached) {
-  std::string text = Format(bridge_texts::CALL_SENT_FORMAT, cmdType, cmd);
-  text += Format(bridge_texts::ROUTE_CONTROLLER_FORMAT, static_cast<int>(ctrlId));
-  text += Format(bridge_texts::ROUTE_LIBTYPE_FORMAT, static_cast<int>(ctrlId >> 24));
-  if (ir2Reached) {
-    text += bridge_texts::ROUTE_IR2;
-    text += Format(bridge_texts::ROUTE_COMMAND_TYPE_FORMAT, cmdType);
-    text += Format(bridge_texts::ROUTE_COMMAND_FORMAT, cmd);
-  }
-  return text + Format(bridge_texts::CALL_RETURNED_FORMAT, cmdType, cmd);
-}
-inline std::string Summaries(uint8_t cmdType, uint8_t cmd, int32_t status) {
-  return Format(bridge_texts::SUMMARY_BEFORE_FORMAT, cmd, cmdType) +
-         Format(bridge_texts::SUMMARY_AFTER_FORMAT, cmd, cmdType, static_cast<int>(status));
-}
+using bridge_texts::CommandTrace;
+using bridge_texts::Summaries;
 
 // ---- events and the callback loop
 constexpr const char* kAenReceived = bridge_texts::AEN_RECEIVED;

@@ -20,8 +20,8 @@ struct VersionCase {
   const char* name;
   std::initializer_list<Library> libraries;
   const char* scenario;
-  const char* report;
-  const char* versionTrace;  // what getVersion adds to the trace
+  std::string report;
+  std::string versionTrace;  // what getVersion adds to the trace
 };
 
 class HostVersion : public testing::TestWithParam<VersionCase> {};
@@ -42,33 +42,33 @@ TEST_P(HostVersion, ReportAndTrace) {
   EXPECT_EQ(init, c.libraries.size() > 0);
   EXPECT_EQ(first, c.report);
   EXPECT_EQ(second, c.report) << "the report does not grow from call to call, and both classes give it";
-  EXPECT_EQ(world.Trace().substr(traceBefore), TextMode(std::string(c.versionTrace) + c.versionTrace));
+  EXPECT_EQ(world.Trace().substr(traceBefore), TextMode(c.versionTrace + c.versionTrace));
   EXPECT_EQ(out, "");
 }
 
+using namespace bridge_texts;
+
+const std::string kFirstPart = VersionReport(IrVersion("4.10.0021"));
 const VersionCase kVersionCases[] = {
     {"NeitherLoaded", {}, "", "", ""},
-    {"FirstOnly", {Library::kIr}, "", "1.14 QuorvaneIR Version 4.10.0021", "1.14 QuorvaneIR Version 4.10.0021"},
-    {"Both", {Library::kIr, Library::kIr2}, "",
-     "1.14 QuorvaneIR Version 4.10.0021QuorvaneIR-2 Version 7.02.0005", "1.14 QuorvaneIR Version 4.10.0021"},
+    {"FirstOnly", {Library::kIr}, "", kFirstPart, kFirstPart},
+    {"Both", {Library::kIr, Library::kIr2}, "", kFirstPart + Ir2Version("7.02.0005"), kFirstPart},
     {"SecondFails", {Library::kIr, Library::kIr2}, "[ir2]\nversion.status = 3\n",
-     "1.14 QuorvaneIR Version 4.10.0021Version: Failed to Get the version of the quorvaneIR2.",
-     "1.14 QuorvaneIR Version 4.10.0021Get version call failed.\n"},
+     kFirstPart + IR2_VERSION_FAILED_APPENDED, kFirstPart + VERSION_FAILED},
     {"FirstFailsTheSecondIsNotAsked", {Library::kIr, Library::kIr2}, "[ir]\nversion.status = -1\n",
-     "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.", "Get version call failed.\n"},
-    {"SecondOnly", {Library::kIr2}, "", "1.14 QuorvaneIR-2 Version 7.02.0005", "1.14 QuorvaneIR-2 Version 7.02.0005"},
+     VersionReport(IR_VERSION_FAILED), VERSION_FAILED},
+    {"SecondOnly", {Library::kIr2}, "", VersionReport(Ir2Version("7.02.0005")), VersionReport(Ir2Version("7.02.0005"))},
     // Bytes that are no UTF-8: the string has one character per byte (its
     // modified UTF-8 shown here), the trace the bytes themselves.
     {"BytesThatAreNoUtf8", {Library::kIr}, "[ir]\nversion.text8 = \"\\xff\\xc3(\"\nversion.text4 = \"\\x80\"\n",
-     "1.14 QuorvaneIR Version \xc3\xbf\xc3\x83(.\xc2\x80", "1.14 QuorvaneIR Version \xff\xc3(.\x80"},
-    {"SecondOnlyFails", {Library::kIr2}, "[ir2]\nversion.status = 1\n",
-     "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR or QuorvaneIR2.",
-     "Get version call failed.\n"},
+     VersionReport(IrVersion("\xc3\xbf\xc3\x83(.\xc2\x80")), VersionReport(IrVersion("\xff\xc3(.\x80"))},
+    {"SecondOnlyFails", {Library::kIr2}, "[ir2]\nversion.status = 1\n", VersionReport(IR2_VERSION_FAILED_ALONE),
+     VERSION_FAILED},
     {"FullFieldsAndPerCentSigns", {Library::kIr},
-     "[ir]\nversion.text8 = \"%s%d%n%%\"\nversion.text4 = \"9999\"\n", "1.14 QuorvaneIR Version %s%d%n%%.9999",
-     "1.14 QuorvaneIR Version %s%d%n%%.9999"},
-    {"ZeroReply", {Library::kIr}, "[ir]\nversion.text8 = \"\"\nversion.text4 = \"\"\n", "1.14 QuorvaneIR Version .",
-     "1.14 QuorvaneIR Version ."},
+     "[ir]\nversion.text8 = \"%s%d%n%%\"\nversion.text4 = \"9999\"\n", VersionReport(IrVersion("%s%d%n%%.9999")),
+     VersionReport(IrVersion("%s%d%n%%.9999"))},
+    {"ZeroReply", {Library::kIr}, "[ir]\nversion.text8 = \"\"\nversion.text4 = \"\"\n", VersionReport(IrVersion(".")),
+     VersionReport(IrVersion("."))},
 };
 
 INSTANTIATE_TEST_SUITE_P(Win32, HostVersion, testing::ValuesIn(kVersionCases),

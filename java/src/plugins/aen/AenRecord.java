@@ -22,33 +22,33 @@ import java.util.Arrays;
  */
 public final class AenRecord {
     /** Length of a record in bytes. Value: {@value}. */
-    public static final int LENGTH = 268;
+    public static final int LENGTH = Contract.QV_AEN_RECORD_SIZE;
     /** u16 status: 0 when the record carries an event. Value: {@value}. */
-    public static final int STATUS_OFFSET = 0;
+    public static final int STATUS_OFFSET = Contract.QV_AEN_STATUS;
     /** u32 controller id. Value: {@value}. */
-    public static final int CONTROLLER_ID_OFFSET = 4;
+    public static final int CONTROLLER_ID_OFFSET = Contract.QV_AEN_CONTROLLER_ID;
     /** u32 registration id. Value: {@value}. */
-    public static final int REGISTRATION_ID_OFFSET = 8;
+    public static final int REGISTRATION_ID_OFFSET = Contract.QV_AEN_REGISTRATION_ID;
     /** u32 sequence number. Value: {@value}. */
-    public static final int SEQUENCE_NUMBER_OFFSET = 12;
+    public static final int SEQUENCE_NUMBER_OFFSET = Contract.QV_AEN_SEQUENCE_NUMBER;
     /** u32 time stamp. Value: {@value}. */
-    public static final int TIME_STAMP_OFFSET = 16;
+    public static final int TIME_STAMP_OFFSET = Contract.QV_AEN_TIME_STAMP;
     /** u32 event code. Value: {@value}. */
-    public static final int EVENT_CODE_OFFSET = 20;
+    public static final int EVENT_CODE_OFFSET = Contract.QV_AEN_EVENT_CODE;
     /** u16 locale. Value: {@value}. */
-    public static final int LOCALE_OFFSET = 24;
+    public static final int LOCALE_OFFSET = Contract.QV_AEN_LOCALE;
     /** s8 class. Value: {@value}. */
-    public static final int CLASS_OFFSET = 27;
+    public static final int CLASS_OFFSET = Contract.QV_AEN_CLASS;
     /** u8 argument type. Value: {@value}. */
-    public static final int ARGUMENT_TYPE_OFFSET = 28;
+    public static final int ARGUMENT_TYPE_OFFSET = Contract.QV_AEN_ARGUMENT_TYPE;
     /** The argument area, decoded by {@link EventArguments}. Value: {@value}. */
     public static final int ARGUMENT_AREA_OFFSET = EventArguments.AREA_OFFSET;
     /** Length of the argument area in bytes. Value: {@value}. */
     public static final int ARGUMENT_AREA_LENGTH = EventArguments.AREA_LENGTH;
     /** The description, NUL-terminated within its field unless it fills it. Value: {@value}. */
-    public static final int DESCRIPTION_OFFSET = 140;
+    public static final int DESCRIPTION_OFFSET = Contract.QV_AEN_DESCRIPTION;
     /** Length of the description field in bytes. Value: {@value}. */
-    public static final int DESCRIPTION_LENGTH = 128;
+    public static final int DESCRIPTION_LENGTH = Contract.QV_AEN_DESCRIPTION_SIZE;
 
     private final ByteBuffer le;
 

@@ -2,6 +2,7 @@ package plugins.aen;
 
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
+import java.util.Locale;
 
 /** Little-endian field access on a record buffer, shared by the readers and the builder. */
 final class Fields {
@@ -60,12 +61,8 @@ final class Fields {
         }
     }
 
-    /** "Name[first=1, second=2]" from alternating names and values. */
-    static String describe(String name, Object... namesAndValues) {
-        StringBuilder out = new StringBuilder(name).append('[');
-        for (int i = 0; i < namesAndValues.length; i += 2) {
-            out.append(i == 0 ? "" : ", ").append(namesAndValues[i]).append('=').append(namesAndValues[i + 1]);
-        }
-        return out.append(']').toString();
+    /** "0x" and the value in upper-case hexadecimal, as the dump shows it. */
+    static String hex(int value) {
+        return "0x" + Integer.toHexString(value).toUpperCase(Locale.ROOT);
     }
 }

@@ -19,33 +19,35 @@ import java.nio.ByteOrder;
  * A packet is not thread-safe, and one array must not be in two calls at once.
  */
 public final class CommandPacket {
+    // The frame (a u32 status word, four spare bytes) is the packet's own; the
+    // block inside it is the controller-library contract's.
     /** The status word, written by the bridge after the library call. Value: {@value}. */
     public static final int STATUS_OFFSET = 0;
     /** The command block that the library receives. Value: {@value}. */
-    public static final int BLOCK_OFFSET = 4;
+    public static final int BLOCK_OFFSET = STATUS_OFFSET + 4;
     /** Length of the command block in bytes. Value: {@value}. */
-    public static final int BLOCK_LENGTH = 36;
+    public static final int BLOCK_LENGTH = Contract.QV_LIB_COMMAND_SIZE;
     /** u8 cmdType. Value: {@value}. */
-    public static final int CMD_TYPE_OFFSET = 4;
+    public static final int CMD_TYPE_OFFSET = BLOCK_OFFSET + Contract.QV_LIB_COMMAND_CMD_TYPE;
     /** u8 cmd. Value: {@value}. */
-    public static final int CMD_OFFSET = 5;
+    public static final int CMD_OFFSET = BLOCK_OFFSET + Contract.QV_LIB_COMMAND_CMD;
     /** u32 ctrlId; its top byte picks the library. Value: {@value}. */
-    public static final int CTRL_ID_OFFSET = 8;
+    public static final int CTRL_ID_OFFSET = BLOCK_OFFSET + Contract.QV_LIB_COMMAND_CTRL_ID;
     /** u32 cmdParam. Value: {@value}. */
-    public static final int CMD_PARAM_OFFSET = 20;
+    public static final int CMD_PARAM_OFFSET = BLOCK_OFFSET + Contract.QV_LIB_COMMAND_CMD_PARAM;
     /** u32 dataSize. Value: {@value}. */
-    public static final int DATA_SIZE_OFFSET = 32;
+    public static final int DATA_SIZE_OFFSET = BLOCK_OFFSET + Contract.QV_LIB_COMMAND_DATA_SIZE;
     /** u32 pData, completed by the bridge. Value: {@value}. */
-    public static final int P_DATA_OFFSET = 36;
+    public static final int P_DATA_OFFSET = BLOCK_OFFSET + Contract.QV_LIB_COMMAND_P_DATA;
     /** Four spare bytes that the bridge never touches. Value: {@value}. */
-    public static final int SPARE_OFFSET = 40;
+    public static final int SPARE_OFFSET = BLOCK_OFFSET + BLOCK_LENGTH;
     /** Length of the spare field in bytes. Value: {@value}. */
     public static final int SPARE_LENGTH = 4;
     /** Start of the data area, and the smallest packet the bridge accepts. Value: {@value}. */
-    public static final int DATA_OFFSET = 44;
+    public static final int DATA_OFFSET = SPARE_OFFSET + SPARE_LENGTH;
 
     /** Top byte of a controller id that selects the second-generation library. Value: {@value}. */
-    public static final int LIB_TYPE_IR2 = 2;
+    public static final int LIB_TYPE_IR2 = Contract.QV_LIB_TYPE_IR2;
 
     private final byte[] bytes;
     private final ByteBuffer le;

@@ -10,13 +10,13 @@ package plugins.packet;
  */
 public final class EventRegistration {
     /** cmdType of the registration command. Value: {@value}. */
-    public static final int CMD_TYPE = 0;
+    public static final int CMD_TYPE = Contract.QV_BRIDGE_CMD_TYPE;
     /** cmd of the registration command. Value: {@value}. */
-    public static final int CMD = 1;
+    public static final int CMD = Contract.QV_REGISTER_AEN;
     /** Offset of the callback word inside the registration record. Value: {@value}. */
-    public static final int CALLBACK_WORD_OFFSET = 196;
+    public static final int CALLBACK_WORD_OFFSET = Contract.QV_REGISTRATION_CALLBACK_WORD;
     /** The smallest record that holds the callback word. Value: {@value}. */
-    public static final int MIN_RECORD_LENGTH = CALLBACK_WORD_OFFSET + 4;
+    public static final int MIN_RECORD_LENGTH = Contract.QV_REGISTRATION_RECORD_MIN_SIZE;
 
     private EventRegistration() {
     }

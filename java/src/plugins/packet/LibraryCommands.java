@@ -9,17 +9,17 @@ import java.nio.charset.StandardCharsets;
  */
 public final class LibraryCommands {
     /** cmdType of these commands. Value: {@value}. */
-    public static final int CMD_TYPE = 0;
+    public static final int CMD_TYPE = Contract.QV_BRIDGE_CMD_TYPE;
     /** cmd of the initialisation command. Value: {@value}. */
-    public static final int INIT = 0;
+    public static final int INIT = Contract.QV_INIT_LIB;
     /** cmd of the version command. Value: {@value}. */
-    public static final int VERSION = 4;
+    public static final int VERSION = Contract.QV_GET_VERSION;
     /** cmd of the exit command. Value: {@value}. */
-    public static final int EXIT = 9;
+    public static final int EXIT = Contract.QV_EXIT_LIB;
     /** Data length of the initialisation command. Value: {@value}. */
-    public static final int INIT_DATA_LENGTH = 68;
+    public static final int INIT_DATA_LENGTH = Contract.QV_INIT_DATA_SIZE;
     /** Data length of the version command. Value: {@value}. */
-    public static final int VERSION_DATA_LENGTH = 12;
+    public static final int VERSION_DATA_LENGTH = Contract.QV_VERSION_DATA_SIZE;
 
     private LibraryCommands() {
     }
@@ -39,7 +39,7 @@ public final class LibraryCommands {
      * @return the controller count of the reply
      */
     public static int controllerCount(CommandPacket reply) {
-        return reply.dataU16(0);
+        return reply.dataU16(Contract.QV_INIT_CONTROLLER_COUNT);
     }
 
     /**
@@ -60,7 +60,8 @@ public final class LibraryCommands {
      * @return the version text
      */
     public static String versionText(CommandPacket reply) {
-        return fieldText(reply.dataBytes(4, 8)) + "." + fieldText(reply.dataBytes(0, 4));
+        return fieldText(reply.dataBytes(Contract.QV_VERSION_TEXT8, Contract.QV_VERSION_TEXT8_SIZE)) + "."
+                + fieldText(reply.dataBytes(Contract.QV_VERSION_TEXT4, Contract.QV_VERSION_TEXT4_SIZE));
     }
 
     /**

@@ -8,13 +8,13 @@ package plugins.packet;
  */
 public final class LinkedBufferCommand {
     /** cmdType of the command. Value: {@value}. */
-    public static final int CMD_TYPE = 6;
+    public static final int CMD_TYPE = Contract.QV_POINTER_RECORD_CMD_TYPE;
     /** cmd of the command. Value: {@value}. */
-    public static final int CMD = 3;
+    public static final int CMD = Contract.QV_POINTER_RECORD_CMD;
     /** Length of the record at the start of the data area. Value: {@value}. */
-    public static final int RECORD_LENGTH = 32;
+    public static final int RECORD_LENGTH = Contract.QV_POINTER_RECORD_SIZE;
     /** Offset of the pointer word inside the record (packet offset 72). Value: {@value}. */
-    public static final int POINTER_WORD_OFFSET = 28;
+    public static final int POINTER_WORD_OFFSET = Contract.QV_POINTER_RECORD_POINTER_WORD;
     /** Data offset of the further buffer (packet offset 76). Value: {@value}. */
     public static final int BUFFER_DATA_OFFSET = RECORD_LENGTH;
     /** The bridge refuses shorter packets for this command. Value: {@value}. */

@@ -6,9 +6,11 @@ import static e2e.BridgeTexts.IR2_MODULE_LOADED;
 import static e2e.BridgeTexts.LIBRARY_LOADED_FORMAT;
 import static e2e.BridgeTexts.LIBRARY_NOT_LOADED_FORMAT;
 import static e2e.BridgeTexts.LOADER_START;
-import static e2e.BridgeTexts.SECOND_INSTANCE_REFUSED_FORMAT;
+import static e2e.BridgeTexts.INIT_REFUSED_FORMAT;
+import static e2e.BridgeTexts.WAIT_SEMAPHORE;
 import static e2e.Library.IR2;
 import static e2e.Texts.format;
+import static e2e.Texts.heldByAnother;
 import static e2e.Texts.initReturned;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -47,7 +49,6 @@ class DetailedTraceTest {
         String lines = DETAIL_PREFIX.matcher(run.trace()).replaceAll("");
         assertTrue(lines.startsWith(init + INIT_TRUE), run::toString);
         // What the refused init traces before it is refused depends on when it claims the names.
-        assertTrue(lines.endsWith(format(SECOND_INSTANCE_REFUSED_FORMAT, "Quorvane_IR_Plugin_Wait_For_AEN_Semaphore")),
-                run::toString);
+        assertTrue(lines.endsWith(format(INIT_REFUSED_FORMAT, heldByAnother(WAIT_SEMAPHORE))), run::toString);
     }
 }

@@ -137,7 +137,7 @@ class EventDeliveryTest {
                 .command(0, 1, FIRST, 0)
                 .command(SIM_CONTROL, REPORT_EVENTS, FIRST, 0).command(SIM_CONTROL, WAIT_FOR_EVENT_THREADS, FIRST, 0)
                 .command(SIM_CONTROL, REPORT_EVENTS, FIRST, 0).command(SIM_CONTROL, WAIT_FOR_EVENT_THREADS, FIRST, 0)
-                .loopStreamLine("Mid is null")
+                .loopStreamLine(BridgeTexts.MID_IS_NULL)
                 .event(FIRST_EVENT).event(SECOND_EVENT)
                 .assertMatches(run);
     }
@@ -162,7 +162,7 @@ class EventDeliveryTest {
                 .command(0, 1, FIRST, 0)
                 .command(SIM_CONTROL, REPORT_EVENTS, FIRST, 0).command(SIM_CONTROL, WAIT_FOR_EVENT_THREADS, FIRST, 0)
                 .command(SIM_CONTROL, REPORT_EVENTS, FIRST, 0).command(SIM_CONTROL, WAIT_FOR_EVENT_THREADS, FIRST, 0)
-                .loopTrace("pluginCallback threw an exception; it was cleared.\n")
+                .loopTrace(BridgeTexts.CALLBACK_THREW)
                 .event(FIRST_EVENT).event(SECOND_EVENT)
                 .assertMatches(run);
     }

@@ -10,8 +10,10 @@ import java.util.Map;
  */
 final class EventRecords {
     static final int LENGTH = 268;
-    private static final Map<Integer, String> LOCALES = Map.of(1, "LD event\n", 2, "PD event\n", 0xFFFF, "All\n");
-    private static final Map<Integer, String> CLASSES = Map.of(0, "Information\n", 1, "Warning\n", 2, "Critical\n");
+    private static final Map<Integer, String> LOCALES = Map.of(
+            1, BridgeTexts.EVENT_LOCALE_LD, 2, BridgeTexts.EVENT_LOCALE_PD, 0xFFFF, BridgeTexts.EVENT_LOCALE_ALL);
+    private static final Map<Integer, String> CLASSES = Map.of(0, BridgeTexts.EVENT_CLASS_INFORMATION,
+            1, BridgeTexts.EVENT_CLASS_WARNING, 2, BridgeTexts.EVENT_CLASS_CRITICAL);
 
     private EventRecords() {
     }
@@ -48,22 +50,22 @@ final class EventRecords {
     static List<String> dumpPrints(byte[] record) {
         int status = (record[0] & 0xFF) | (record[1] & 0xFF) << 8;
         if (status != 0) {
-            return List.of(Texts.format("AENCallBack: status %X\n", status));
+            return List.of(Texts.format(BridgeTexts.DUMP_STATUS_FORMAT, status));
         }
         int locale = (record[24] & 0xFF) | (record[25] & 0xFF) << 8;
         String description = new String(record, 140, descriptionLength(record), StandardCharsets.US_ASCII);
         return List.of(
-                Texts.format("Controller ID : %d\n", Packets.u32(record, 4)),
-                Texts.format("Registration ID : %d\n", Packets.u32(record, 8)),
-                Texts.format("Event Sequence Number : %d\n", Packets.u32(record, 12)),
-                "Timestamp : \n",
-                Texts.format("Event code : %d\n", Packets.u32(record, 20)),
-                "Locale : ", LOCALES.get(locale),
-                "Class : ", CLASSES.get((int) record[27]),
-                "Description of the event : " + description + "\n",
-                "Argument Type Value: 0\n",
-                "Alternate argument access via byte : \n",
-                "*".repeat(66) + "\n");
+                Texts.format(BridgeTexts.DUMP_CONTROLLER_ID_FORMAT, Packets.u32(record, 4)),
+                Texts.format(BridgeTexts.DUMP_REGISTRATION_ID_FORMAT, Packets.u32(record, 8)),
+                Texts.format(BridgeTexts.DUMP_SEQUENCE_NUMBER_FORMAT, Packets.u32(record, 12)),
+                BridgeTexts.DUMP_TIMESTAMP,
+                Texts.format(BridgeTexts.DUMP_EVENT_CODE_FORMAT, Packets.u32(record, 20)),
+                BridgeTexts.DUMP_LOCALE, LOCALES.get(locale) + "\n",
+                BridgeTexts.DUMP_CLASS, CLASSES.get((int) record[27]) + "\n",
+                Texts.format(BridgeTexts.DUMP_DESCRIPTION_FORMAT, description),
+                Texts.format(BridgeTexts.DUMP_ARGUMENT_TYPE_VALUE_FORMAT, 0),
+                BridgeTexts.DUMP_NO_LAYOUT,
+                BridgeTexts.DUMP_END);
     }
 
     private static int descriptionLength(byte[] record) {

@@ -74,7 +74,8 @@ class HostFaultTest {
         List<String> commands = run.outcomes("cmd");
         assertTrue(commands.get(2).startsWith("false " + HARMLESS), "the registration and the report ran, then the host died; " + run);
         assertTrue(Packets.resultOf(commands.get(3)), "a fresh host serves; " + run);
-        assertTrue(run.trace().contains("quorvanejni-host ended unexpectedly (killed by signal 11)"), run::toString);
+        String died = String.format(BridgeTexts.HOST_DIED_FORMAT, "killed by signal 11", "");
+        assertTrue(run.trace().contains(died.substring(0, died.indexOf(';'))), run::toString);  // whatever came last
     }
 
     @Test

@@ -1,9 +1,13 @@
 package e2e;
 
+import static e2e.BridgeTexts.LOCK_FOLDER_PROBLEM_FORMAT;
+import static e2e.BridgeTexts.WAIT_SEMAPHORE;
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
 import static e2e.Library.IR2_NOENTRY;
 import static e2e.Library.IR_NEEDS_ABSENT;
+import static e2e.Texts.format;
+import static e2e.Texts.heldByAnother;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.nio.file.Files;
@@ -63,9 +67,9 @@ class InitFailureReasonTest {
         ChildResult run = BridgeChild.in(dir.resolve("child")).libraries(IR, IR2)
                 .namesFolder(names).steps("init", "reason").run().assertClean();
 
-        assertEquals("LOCK_FOLDER | Quorvane_IR_Plugin_Wait_For_AEN_Semaphore: lock folder "
-                + BridgeChild.LOCK_FOLDER_SEEN_BY_CHILD + ": owned by uid 65534 (errno 13)", run.outcome("reason"),
-                run::toString);
+        String problem = format(LOCK_FOLDER_PROBLEM_FORMAT, BridgeChild.LOCK_FOLDER_SEEN_BY_CHILD,
+                "owned by uid 65534 (errno 13)");
+        assertEquals("LOCK_FOLDER | " + WAIT_SEMAPHORE + ": " + problem, run.outcome("reason"), run::toString);
     }
 
     /** None before any init; a success clears the reason, a refusal sets it. */
@@ -76,9 +80,7 @@ class InitFailureReasonTest {
                 .run().assertClean();
 
         assertEquals(List.of("true", "false", "true"), run.outcomes("init"), run::toString);
-        assertEquals(List.of("null", "null",
-                "ANOTHER_INSTANCE | Quorvane_IR_Plugin_Wait_For_AEN_Semaphore is held by another instance (another"
-                        + " process, or an earlier quorvaneInit of this one whose objects are still open)",
-                "null"), run.outcomes("reason"), run::toString);
+        assertEquals(List.of("null", "null", "ANOTHER_INSTANCE | " + heldByAnother(WAIT_SEMAPHORE), "null"),
+                run.outcomes("reason"), run::toString);
     }
 }

@@ -1,5 +1,12 @@
 package e2e;
 
+import static e2e.BridgeTexts.DUMP_ARGUMENT_TYPE_FORMAT;
+import static e2e.BridgeTexts.DUMP_ARGUMENT_TYPE_VALUE_FORMAT;
+import static e2e.BridgeTexts.DUMP_ELAPSED_FORMAT;
+import static e2e.BridgeTexts.DUMP_END;
+import static e2e.BridgeTexts.DUMP_LD_NUMBER_FORMAT;
+import static e2e.BridgeTexts.DUMP_LD_TARGET_ID_FORMAT;
+import static e2e.BridgeTexts.DUMP_PROGRESS_FORMAT;
 import static e2e.EventPackets.FIRST;
 import static e2e.EventPackets.REPORT_EVENTS;
 import static e2e.EventPackets.SIM_CONTROL;
@@ -9,6 +16,7 @@ import static e2e.EventPackets.report;
 import static e2e.EventPackets.waitForEventThreads;
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
+import static e2e.Texts.format;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.nio.file.Files;
@@ -61,11 +69,12 @@ class LocaleTest {
 
     static List<String> progressDumpPrints(byte[] record) {
         List<String> prints = new ArrayList<>(EventRecords.dumpPrints(record));
-        int tail = prints.indexOf("Argument Type Value: 0\n");
+        int tail = prints.indexOf(format(DUMP_ARGUMENT_TYPE_VALUE_FORMAT, 0));
         prints.subList(tail, prints.size()).clear();
-        prints.addAll(List.of("Argument Type Value: 7\n", "Argument Type : DQ_EVT_ARGS_LD_PROG\n",
-                "\tLogical Drive Target ID : 2\n", "\tFirmware LD Number : 2\n", "\tProgress : 50.000763\n",
-                "\tElapsed Seconds : 754\n", "*".repeat(66) + "\n"));
+        prints.addAll(List.of(format(DUMP_ARGUMENT_TYPE_VALUE_FORMAT, 7),
+                format(DUMP_ARGUMENT_TYPE_FORMAT, "DQ_EVT_ARGS_LD_PROG"), format(DUMP_LD_TARGET_ID_FORMAT, 2),
+                format(DUMP_LD_NUMBER_FORMAT, 2), format(DUMP_PROGRESS_FORMAT, "50.000763"),
+                format(DUMP_ELAPSED_FORMAT, 754), DUMP_END));
         return prints;
     }
 

@@ -2,8 +2,15 @@ package e2e;
 
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
+import static e2e.BridgeTexts.AEN_MUTEX;
+import static e2e.BridgeTexts.LOCK_FOLDER_PROBLEM_FORMAT;
+import static e2e.BridgeTexts.OBJECT_NOT_CREATED_FORMAT;
+import static e2e.BridgeTexts.PROCESSED_SEMAPHORE;
 import static e2e.BridgeTexts.SECOND_INSTANCE;
+import static e2e.BridgeTexts.SYNC_OBJECT_FAILED_FORMAT;
+import static e2e.BridgeTexts.WAIT_SEMAPHORE;
 import static e2e.Texts.defaultInitTrace;
+import static e2e.Texts.format;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -79,7 +86,7 @@ class NamedObjectsTest {
      * name is free a retry in the same process succeeds.
      */
     @ParameterizedTest(name = "{0} held elsewhere")
-    @ValueSource(strings = {"Quorvane_IR_Plugin_Processed_AEN_Semaphore", "Quorvane_IR_Plugin_AEN_MUTEX"})
+    @ValueSource(strings = {PROCESSED_SEMAPHORE, AEN_MUTEX})
     void laterObjectHeldElsewhereLeavesNothingBehind(String heldName, @TempDir Path dir) throws Exception {
         Path names = BridgeChild.privateFolder(dir.resolve("shared-names"));
         Process nameHolder = holdName(names, heldName);
@@ -110,10 +117,10 @@ class NamedObjectsTest {
                 .namesFolder(names).steps("init").run().assertClean();
 
         assertEquals("false", run.outcome("init"), run::toString);
-        assertEquals("Failed to Create Semaphore error: 13\n", run.stdout(), run::toString);
-        assertEquals("Failed to create Quorvane_IR_Plugin_Wait_For_AEN_Semaphore: lock folder "
-                + BridgeChild.LOCK_FOLDER_SEEN_BY_CHILD + ": owned by uid 65534 (errno 13)\n", run.trace(),
-                run::toString);
+        assertEquals(format(SYNC_OBJECT_FAILED_FORMAT, 13), run.stdout(), run::toString);  // EACCES
+        String problem = format(LOCK_FOLDER_PROBLEM_FORMAT, BridgeChild.LOCK_FOLDER_SEEN_BY_CHILD,
+                "owned by uid 65534 (errno 13)");
+        assertEquals(format(OBJECT_NOT_CREATED_FORMAT, WAIT_SEMAPHORE, problem), run.trace(), run::toString);
         assertEquals("", run.simLog(), run::toString);
     }
 

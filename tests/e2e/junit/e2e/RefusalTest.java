@@ -1,10 +1,16 @@
 package e2e;
 
+import static e2e.BridgeTexts.REFUSED_DATA_SIZE_FORMAT;
+import static e2e.BridgeTexts.REFUSED_NULL_ARRAY;
+import static e2e.BridgeTexts.REFUSED_POINTER_RECORD_FORMAT;
+import static e2e.BridgeTexts.REFUSED_REGISTRATION_FORMAT;
+import static e2e.BridgeTexts.REFUSED_SHORT_FORMAT;
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
 import static e2e.Packets.CMD_PARAM;
 import static e2e.Packets.putU32;
 import static e2e.Texts.defaultInitTrace;
+import static e2e.Texts.format;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.nio.file.Path;
@@ -43,27 +49,25 @@ class RefusalTest {
 
     static Stream<Case> cases() {
         return Stream.of(
-                new Case("null array", "plain", null, "Refused command packet: the array is null.\n"),
-                new Case("empty array", "ir", new byte[0],
-                        "Refused command packet: 0 bytes, fewer than the 44 of status word, command block and spare bytes.\n"),
-                new Case("43 bytes", "plain", packet(43, 1, 2, 0),
-                        "Refused command packet: 43 bytes, fewer than the 44 of status word, command block and spare bytes.\n"),
+                new Case("null array", "plain", null, REFUSED_NULL_ARRAY),
+                new Case("empty array", "ir", new byte[0], format(REFUSED_SHORT_FORMAT, 0)),
+                new Case("43 bytes", "plain", packet(43, 1, 2, 0), format(REFUSED_SHORT_FORMAT, 43)),
                 new Case("dataSize one beyond the data area", "ir", packet(100, 1, 2, 57),
-                        "Refused command packet: dataSize 57 exceeds the data area of 56 bytes.\n"),
+                        format(REFUSED_DATA_SIZE_FORMAT, 57, 56)),
                 new Case("dataSize 1 in a 44-byte packet", "plain", packet(44, 1, 2, 1),
-                        "Refused command packet: dataSize 1 exceeds the data area of 0 bytes.\n"),
+                        format(REFUSED_DATA_SIZE_FORMAT, 1, 0)),
                 new Case("dataSize 0xFFFFFFFF is unsigned", "ir", packet(100, 1, 2, 0xFFFFFFFF),
-                        "Refused command packet: dataSize 4294967295 exceeds the data area of 56 bytes.\n"),
+                        format(REFUSED_DATA_SIZE_FORMAT, 4294967295L, 56)),
                 new Case("registration record one byte too far", "plain", registration(304, 101),
-                        "Refused command packet: the registration record at cmdParam 101 puts its callback word outside the 304-byte array.\n"),
+                        format(REFUSED_REGISTRATION_FORMAT, 101, 304)),
                 new Case("registration cmdParam that wraps around 2^32", "ir", registration(304, 0xFFFFFFFC),
-                        "Refused command packet: the registration record at cmdParam 4294967292 puts its callback word outside the 304-byte array.\n"),
+                        format(REFUSED_REGISTRATION_FORMAT, 4294967292L, 304)),
                 new Case("registration in a bare 44-byte packet", "plain", registration(44, 0),
-                        "Refused command packet: the registration record at cmdParam 0 puts its callback word outside the 44-byte array.\n"),
+                        format(REFUSED_REGISTRATION_FORMAT, 0, 44)),
                 new Case("cmdType 6 cmd 3 in 75 bytes", "ir", packet(75, 6, 3, 0),
-                        "Refused command packet: cmdType 6 cmd 3 needs at least 76 bytes, the array has 75.\n"),
+                        format(REFUSED_POINTER_RECORD_FORMAT, 75)),
                 new Case("cmdType 6 cmd 3 in 44 bytes", "plain", packet(44, 6, 3, 0),
-                        "Refused command packet: cmdType 6 cmd 3 needs at least 76 bytes, the array has 44.\n"));
+                        format(REFUSED_POINTER_RECORD_FORMAT, 44)));
     }
 
     @ParameterizedTest(name = "{0}")

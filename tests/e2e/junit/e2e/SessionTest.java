@@ -11,8 +11,10 @@ import static e2e.EventPackets.waitForEventThreads;
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
 import static e2e.BridgeTexts.SECOND_INSTANCE;
+import static e2e.BridgeTexts.WAIT_SEMAPHORE;
 import static e2e.Texts.defaultInitTrace;
 import static e2e.Texts.exitLines;
+import static e2e.Texts.heldByAnother;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -221,10 +223,8 @@ class SessionTest {
         holder.closeInput();
         ChildResult held = holder.finish().assertClean();
 
-        assertEquals("refused plugins.session.QuorvaneInitException: quorvaneInit returned false (ANOTHER_INSTANCE):"
-                + " Quorvane_IR_Plugin_Wait_For_AEN_Semaphore is held by another instance (another process, or an"
-                + " earlier quorvaneInit of this one whose objects are still open)", refused.outcome("session"),
-                refused::toString);
+        assertEquals("refused plugins.session.QuorvaneInitException: quorvaneInit returned false (ANOTHER_INSTANCE): "
+                + heldByAnother(WAIT_SEMAPHORE), refused.outcome("session"), refused::toString);
         // The session's exit after the refusal finds no library loaded.
         assertEquals(SECOND_INSTANCE + exitLines(1), refused.stdout(), refused::toString);
         assertEquals("", refused.trace(), refused::toString);

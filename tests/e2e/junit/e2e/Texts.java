@@ -117,4 +117,27 @@ final class Texts {
     static String summaries(int cmdType, int cmd, int status) {
         return summaryBefore(cmdType, cmd) + summaryAfter(cmdType, cmd, status);
     }
+
+    // ---- the version report
+
+    /** The report getVersion returns: the bridge's version, a blank, the parts. */
+    static String versionReport(String... parts) {
+        return BridgeTexts.BRIDGE_VERSION + " " + String.join("", parts);
+    }
+
+    /** The first generation's part, version as "4.10.0021". */
+    static String irVersion(String version) {
+        return format(BridgeTexts.IR_VERSION_FORMAT, version);
+    }
+
+    static String ir2Version(String version) {
+        return format(BridgeTexts.IR2_VERSION_FORMAT, version);
+    }
+
+    // ---- the named objects
+
+    /** Why an object held by another instance was not created. */
+    static String heldByAnother(String objectName) {
+        return format(BridgeTexts.HELD_BY_ANOTHER_FORMAT, objectName);
+    }
 }

@@ -71,8 +71,8 @@ final class ThreadedOutput {
     }
 
     /** The stream line: its text and its line end are two writes. */
-    ThreadedOutput loopStreamLine(String text) {
-        loopStdout.add(text);
+    ThreadedOutput loopStreamLine(String line) {
+        loopStdout.add(line.substring(0, line.length() - 1));
         loopStdout.add("\n");
         return this;
     }

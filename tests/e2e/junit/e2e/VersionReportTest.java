@@ -3,8 +3,14 @@ package e2e;
 import static e2e.Library.IR;
 import static e2e.Library.IR2;
 import static e2e.Library.IR_NOENTRY;
+import static e2e.BridgeTexts.IR2_VERSION_FAILED_ALONE;
+import static e2e.BridgeTexts.IR2_VERSION_FAILED_APPENDED;
+import static e2e.BridgeTexts.IR_VERSION_FAILED;
 import static e2e.BridgeTexts.VERSION_FAILED;
 import static e2e.Texts.defaultInitTrace;
+import static e2e.Texts.ir2Version;
+import static e2e.Texts.irVersion;
+import static e2e.Texts.versionReport;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 
@@ -25,7 +31,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * trace text follows the first's on the same line.
  */
 class VersionReportTest {
-    static final String FIRST_DEFAULT = "1.14 QuorvaneIR Version 4.10.0021";
+    static final String FIRST_DEFAULT = versionReport(irVersion("4.10.0021"));
 
     /** {@code asked}: the generations that get the version command, in order, in one call. */
     record Case(String name, List<Library> libraries, SimScenario scenario, String report, String trace,
@@ -41,42 +47,39 @@ class VersionReportTest {
                 new Case("first answers, second not loaded", List.of(IR), SimScenario.create(),
                         FIRST_DEFAULT, FIRST_DEFAULT, List.of(1)),
                 new Case("both answer: only the first part is traced", List.of(IR, IR2), SimScenario.create(),
-                        FIRST_DEFAULT + "QuorvaneIR-2 Version 7.02.0005", FIRST_DEFAULT, List.of(1, 2)),
+                        FIRST_DEFAULT + ir2Version("7.02.0005"), FIRST_DEFAULT, List.of(1, 2)),
                 new Case("first answers, second fails", List.of(IR, IR2),
                         SimScenario.create().set(2, "version.status", 3),
-                        FIRST_DEFAULT + "Version: Failed to Get the version of the quorvaneIR2.",
-                        FIRST_DEFAULT + VERSION_FAILED, List.of(1, 2)),
+                        FIRST_DEFAULT + IR2_VERSION_FAILED_APPENDED, FIRST_DEFAULT + VERSION_FAILED, List.of(1, 2)),
                 new Case("first fails, second loaded", List.of(IR, IR2),
                         SimScenario.create().set(1, "version.status", -1),
-                        "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.", VERSION_FAILED,
-                        List.of(1)),
+                        versionReport(IR_VERSION_FAILED), VERSION_FAILED, List.of(1)),
                 new Case("first fails, second not loaded", List.of(IR),
                         SimScenario.create().set(1, "version.status", 1),
-                        "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR.", VERSION_FAILED,
-                        List.of(1)),
+                        versionReport(IR_VERSION_FAILED), VERSION_FAILED, List.of(1)),
                 new Case("first not loaded, second answers", List.of(IR2), SimScenario.create(),
-                        "1.14 QuorvaneIR-2 Version 7.02.0005", "1.14 QuorvaneIR-2 Version 7.02.0005", List.of(2)),
+                        versionReport(ir2Version("7.02.0005")), versionReport(ir2Version("7.02.0005")), List.of(2)),
                 new Case("first without entry point, second fails", List.of(IR_NOENTRY, IR2),
                         SimScenario.create().set(2, "version.status", 9),
-                        "1.14 QuorvaneIR Version: Failed to Get the version of the quorvaneIR or QuorvaneIR2.",
-                        VERSION_FAILED, List.of(2)),
+                        versionReport(IR2_VERSION_FAILED_ALONE), VERSION_FAILED, List.of(2)),
                 new Case("texts that fill their fields: 8 and 4 characters, nothing read beyond", List.of(IR, IR2),
                         SimScenario.create().version(1, 0, "ABCDEFGH", "WXYZ").version(2, 0, "12345678", "9abc"),
-                        "1.14 QuorvaneIR Version ABCDEFGH.WXYZQuorvaneIR-2 Version 12345678.9abc",
-                        "1.14 QuorvaneIR Version ABCDEFGH.WXYZ", List.of(1, 2)),
+                        versionReport(irVersion("ABCDEFGH.WXYZ"), ir2Version("12345678.9abc")),
+                        versionReport(irVersion("ABCDEFGH.WXYZ")), List.of(1, 2)),
                 new Case("twelve zero bytes: empty on each side of the dot", List.of(IR),
                         SimScenario.create().version(1, 0, "", ""),
-                        "1.14 QuorvaneIR Version .", "1.14 QuorvaneIR Version .", List.of(1)),
+                        versionReport(irVersion(".")), versionReport(irVersion(".")), List.of(1)),
                 new Case("texts end at their first NUL byte", List.of(IR2),
                         SimScenario.create().version(2, 0, "AB\0CDEFG", "x\0yz"),
-                        "1.14 QuorvaneIR-2 Version AB.x", "1.14 QuorvaneIR-2 Version AB.x", List.of(2)),
+                        versionReport(ir2Version("AB.x")), versionReport(ir2Version("AB.x")), List.of(2)),
                 new Case("bytes that are no UTF-8: one character per byte, the trace keeps the bytes",
                         List.of(IR), SimScenario.create().version(1, 0, "\u00ff\u00c3(\u00ed\u00a0\u0080", "\u00c0\u0080\u00e9"),
-                        "1.14 QuorvaneIR Version \u00ff\u00c3(\u00ed\u00a0\u0080.\u00c0\u0080\u00e9",
-                        "1.14 QuorvaneIR Version \u00ff\u00c3(\u00ed\u00a0\u0080.\u00c0\u0080\u00e9", List.of(1)),
+                        versionReport(irVersion("\u00ff\u00c3(\u00ed\u00a0\u0080.\u00c0\u0080\u00e9")),
+                        versionReport(irVersion("\u00ff\u00c3(\u00ed\u00a0\u0080.\u00c0\u0080\u00e9")),
+                        List.of(1)),
                 new Case("per-cent signs stand unchanged", List.of(IR),
                         SimScenario.create().version(1, 0, "%s%n%d%%", "100%"),
-                        "1.14 QuorvaneIR Version %s%n%d%%.100%", "1.14 QuorvaneIR Version %s%n%d%%.100%",
+                        versionReport(irVersion("%s%n%d%%.100%")), versionReport(irVersion("%s%n%d%%.100%")),
                         List.of(1)));
     }
 

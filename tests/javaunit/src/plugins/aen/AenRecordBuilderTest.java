@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import e2e.BridgeTexts;
 import java.util.Arrays;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -122,8 +123,8 @@ class AenRecordBuilderTest {
                 .description("Rebuild progress\non LD 3")
                 .build()).toString();
         assertFalse(line.contains("\n"), line);
-        for (String part : new String[] {"0x02000001", "seq 42", "code 113", "LD event",
-                "Rebuild/BGI/CC/FGI/Reconstruct progress posting", "LD 3", "50.000763%", "Rebuild progress"}) {
+        for (String part : new String[] {"0x02000001", "seq 42", "code 113", BridgeTexts.EVENT_LOCALE_LD,
+                BridgeTexts.EVENT_CLASS_PROGRESS, "LD 3", "50.000763%", "Rebuild progress"}) {
             assertTrue(line.contains(part), part + " missing in " + line);
         }
 

@@ -4,20 +4,17 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertInstanceOf;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.io.IOException;
+import e2e.BridgeTexts;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
 import java.util.Random;
-import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import plugins.aen.EventArguments.*;
@@ -31,8 +28,10 @@ import plugins.aen.EventArguments.*;
  * the same text.
  */
 class EventArgumentsDumpTest {
-    private static final String CLOSING_LINE = "*".repeat(66) + "\n";
-    private static final String ALTERNATE_LINE = "Alternate argument access via byte : ";
+    private static final String ALTERNATE_LINE = withoutLineEnd(BridgeTexts.DUMP_NO_LAYOUT);
+    /** What the argument type's value line starts with. */
+    private static final String TYPE_VALUE_LABEL = BridgeTexts.DUMP_ARGUMENT_TYPE_VALUE_FORMAT
+            .substring(0, BridgeTexts.DUMP_ARGUMENT_TYPE_VALUE_FORMAT.indexOf('%'));
     private static final int[] TYPES_WITHOUT_LAYOUT = {0, 20, 255};
 
     @TempDir
@@ -53,8 +52,7 @@ class EventArgumentsDumpTest {
         }
         List<byte[]> all = new ArrayList<>(records);
         all.addAll(rebuilt);
-        List<String> dumps = aendump(all);
-        assertEquals(all.size(), dumps.size(), "one dump per record");
+        List<String> dumps = Aendump.dumps(scratch, all);
 
         for (int i = 0; i < records.size(); i++) {
             AenRecord record = AenRecord.copyOf(records.get(i));
@@ -66,7 +64,8 @@ class EventArgumentsDumpTest {
                 assertEquals(List.of(ALTERNATE_LINE), lines, where);
             } else {
                 assertEquals(record.argumentType(), record.arguments().type(), where);
-                assertEquals("Argument Type : " + name, lines.get(0), where);
+                assertEquals(withoutLineEnd(String.format(BridgeTexts.DUMP_ARGUMENT_TYPE_FORMAT, name)), lines.get(0),
+                        where);
                 assertEquals(printedValues(record.arguments()), values(lines.subList(1, lines.size())), where);
             }
             assertEquals(dumps.get(i), dumps.get(records.size() + i), where + ", rebuilt from its arguments");
@@ -202,12 +201,12 @@ class EventArgumentsDumpTest {
         return "0x" + Integer.toHexString(value).toUpperCase(Locale.ROOT);
     }
 
-    /** The lines after "Argument Type Value: N" of one dump, without their line ends. */
+    /** The lines after the argument type's value line of one dump, without their line ends. */
     private static List<String> argumentLines(String dump, String where) {
         List<String> lines = Arrays.asList(dump.split("\n", -1));
         int typeValue = -1;
         for (int i = 0; i < lines.size(); i++) {
-            if (lines.get(i).startsWith("Argument Type Value: ")) {
+            if (lines.get(i).startsWith(TYPE_VALUE_LABEL)) {
                 typeValue = i;
             }
         }
@@ -226,40 +225,8 @@ class EventArgumentsDumpTest {
         return out;
     }
 
-    /** Runs aendump once over the records and splits its output into one dump per record. */
-    private List<String> aendump(List<byte[]> records) throws IOException, InterruptedException {
-        Path input = scratch.resolve("records.bin");
-        Path output = scratch.resolve("dump.txt");
-        byte[] all = new byte[records.size() * AenRecord.LENGTH];
-        for (int i = 0; i < records.size(); i++) {
-            System.arraycopy(records.get(i), 0, all, i * AenRecord.LENGTH, AenRecord.LENGTH);
-        }
-        Files.write(input, all);
-        Process process = new ProcessBuilder(aendumpPath(), input.toString())
-                .redirectOutput(output.toFile())
-                .redirectError(ProcessBuilder.Redirect.INHERIT)
-                .start();
-        if (!process.waitFor(60, TimeUnit.SECONDS)) {
-            process.destroyForcibly();
-            throw new AssertionError("aendump did not end within 60 s");
-        }
-        assertEquals(0, process.exitValue(), "aendump's exit status");
-        String text = new String(Files.readAllBytes(output), StandardCharsets.ISO_8859_1);
-        List<String> dumps = new ArrayList<>();
-        int start = 0;
-        for (int end = text.indexOf(CLOSING_LINE); end >= 0; end = text.indexOf(CLOSING_LINE, start)) {
-            dumps.add(text.substring(start, end));
-            start = end + CLOSING_LINE.length();
-        }
-        assertEquals(text.length(), start, "nothing after the last dump");
-        return dumps;
-    }
 
-    private static String aendumpPath() {
-        String path = System.getProperty("qv.aendump");
-        if (path == null) {
-            throw new IllegalStateException("system property qv.aendump is not set");
-        }
-        return path;
+    private static String withoutLineEnd(String text) {
+        return text.substring(0, text.length() - 1);
     }
 }

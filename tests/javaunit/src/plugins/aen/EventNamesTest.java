@@ -1,38 +1,46 @@
 package plugins.aen;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertNull;
 
+import e2e.BridgeTexts;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.params.ParameterizedTest;
-import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.api.io.TempDir;
 
+/**
+ * EventNames against the native dump: every class byte and every locale with one bit
+ * set, with all bits and with none or several, named alike on both sides, undefined
+ * values included. (Argument type names: EventArgumentsDumpTest.)
+ */
 class EventNamesTest {
-
-    @ParameterizedTest
-    @CsvSource(delimiter = '|', value = {
-        "1      | LD event", "128 | Cluster event", "65535 | All",
-        "3      | Undefined : 3", "0 | Undefined : 0", "65534 | Undefined : FFFE",
-    })
-    void localeIsComparedWhole(int locale, String name) {
-        assertEquals(name, EventNames.locale(locale));
-    }
-
-    @ParameterizedTest
-    @CsvSource(delimiter = '|', value = {
-        "-1 | Rebuild/BGI/CC/FGI/Reconstruct progress posting", "-2 | Debug information",
-        "4  | Dead (visible after next controller boot)", "5 | Undefined : 5", "-3 | Undefined : FFFFFFFD",
-    })
-    void classIsNamedWithItsSign(int eventClass, String name) {
-        assertEquals(name, EventNames.eventClass(eventClass));
-    }
+    @TempDir
+    Path scratch;
 
     @Test
-    void argumentTypesOneToNineteenHaveNames() {
-        assertEquals("DQ_EVT_ARGS_CDB_SENSE", EventNames.argumentType(1));
-        assertEquals("DQ_EVT_ARGS_STRIP", EventNames.argumentType(9));
-        assertEquals("DQ_EVT_ARGS_TIME", EventNames.argumentType(19));
-        assertNull(EventNames.argumentType(0));
-        assertNull(EventNames.argumentType(20));
+    void localesAndClassesAreNamedAsTheDumpNamesThem() throws Exception {
+        List<Integer> locales = new ArrayList<>(List.of(0, 3, 0xFFFE, 0xFFFF));
+        for (int bit = 0; bit < 16; bit++) {
+            locales.add(1 << bit);
+        }
+        List<byte[]> records = new ArrayList<>();
+        for (int locale : locales) {
+            records.add(new AenRecordBuilder().locale(locale).build());
+        }
+        for (int eventClass = -128; eventClass <= 127; eventClass++) {
+            records.add(new AenRecordBuilder().eventClass(eventClass).build());
+        }
+        List<String> dumps = Aendump.dumps(scratch, records);
+
+        for (int i = 0; i < locales.size(); i++) {
+            assertEquals(Aendump.after(dumps.get(i), BridgeTexts.DUMP_LOCALE), EventNames.locale(locales.get(i)),
+                    "locale " + locales.get(i));
+        }
+        for (int eventClass = -128; eventClass <= 127; eventClass++) {
+            String dump = dumps.get(locales.size() + eventClass + 128);
+            assertEquals(Aendump.after(dump, BridgeTexts.DUMP_CLASS), EventNames.eventClass(eventClass),
+                    "class " + eventClass);
+        }
     }
 }

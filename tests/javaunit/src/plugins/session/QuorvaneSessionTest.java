@@ -51,7 +51,7 @@ class QuorvaneSessionTest {
 
         @Override
         public String version() {
-            return "1.14";
+            return "the stand-in's version";
         }
 
         @Override
