@@ -26,6 +26,9 @@ packages=(
   # jar project needs, in the system Maven repository /usr/share/maven-repo.
   maven libmaven-compiler-plugin-java libmaven-resources-plugin-java libmaven-jar-plugin-java
   libsurefire-java libmaven-install-plugin-java
+  # The documents' pictures: dot renders them, in the font their sources name,
+  # so that a picture renders the same on every machine (tests/docs).
+  graphviz fonts-dejavu-core
 )
 
 sudo_cmd=()
