@@ -1,7 +1,8 @@
 # Install layout, in components (cmake/packaging.cmake makes packages of them):
 #   bridge       the bridge and its host, the Java API jars and Javadoc, the
-#                README and a note on where the controller libraries go (the
-#                only component that the 64-bit builds' packages hold)
+#                README with the documents it links to, and a note on where
+#                the controller libraries go (the only component that the
+#                64-bit builds' packages hold)
 #   tools        aendump and quorvanetrace
 #   development  the controller-library contract: its C header, a CMake
 #                package config (find_package(quorvanejni)) with a toolchain
@@ -82,6 +83,9 @@ if(WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION . COMPONENT bridge)
 else()
   install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QV_INSTALL_NOTES_DIR} COMPONENT bridge)
+  # The documents the README links to, with their pictures, beside it.
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${QV_INSTALL_NOTES_DIR}/docs COMPONENT bridge
+    FILES_MATCHING PATTERN "*.md" PATTERN "*.svg" PATTERN "diagrams" EXCLUDE)
 endif()
 set(VERSION ${PROJECT_VERSION})
 configure_file(${qv_controller_note} ${CMAKE_BINARY_DIR}/packaging/CONTROLLER-LIBRARIES.txt @ONLY

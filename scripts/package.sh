@@ -193,7 +193,7 @@ check_linux() {
   local repo_dir=share/maven-repo/org/example/quorvanejni
   # shellcheck disable=SC2046
   expect_entries "the .deb" "$out/$(basename "$deb").list" /usr/ $(main_entries) bin/aendump bin/quorvanetrace \
-    share/doc/quorvanejni/README.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}" \
+    share/doc/quorvanejni/README.md share/doc/quorvanejni/docs/support.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}" \
     share/doc/quorvanejni/copyright share/doc/quorvanejni/changelog.gz share/java/quorvane-plugins-$version.pom \
     "lib/i386-linux-gnu/jni/libquorvanejni.so -> ../../quorvanejni/libquorvanejni.so.$version" \
     $repo_dir/quorvane-plugins/$version/quorvane-plugins-$version.pom \
@@ -202,7 +202,7 @@ check_linux() {
     $repo_dir/quorvane-plugins/debian/quorvane-plugins-debian.pom
   # shellcheck disable=SC2046
   expect_entries "the .tar.gz" "$out/$(basename "$tgz").list" "$top" $(main_entries) bin/aendump bin/quorvanetrace \
-    share/doc/quorvanejni/README.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}"
+    share/doc/quorvanejni/README.md share/doc/quorvanejni/docs/support.md share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt "${chain[@]}"
   # shellcheck disable=SC2046
   expect_entries "the simulator's .deb" "$out/$(basename "$sim_deb").list" /usr/ $(sim_entries) \
     lib/quorvanejni/libquorvaneir.so lib/quorvanejni/libquorvaneir-2.so \
@@ -283,7 +283,7 @@ bridge64_entries() {  # below the prefix
   echo lib/quorvanejni/libquorvanejni.so.$version lib/quorvanejni/quorvanejni-host \
     share/java/quorvane-plugins-$version.jar share/java/quorvane-plugins-$version-sources.jar \
     share/java/quorvane-plugins-$version-javadoc.jar share/java/quorvane-plugins-$version.pom \
-    share/doc/quorvanejni/api/index.html share/doc/quorvanejni/README.md \
+    share/doc/quorvanejni/api/index.html share/doc/quorvanejni/README.md share/doc/quorvanejni/docs/support.md \
     share/doc/quorvanejni/CONTROLLER-LIBRARIES.txt share/doc/quorvanejni/LICENSE
 }
 
