@@ -6,7 +6,7 @@
 //
 // Under Wine every wait, poll and release is a call into the Wine server
 // process, so these figures describe Wine, not the Windows kernel; see the
-// README's benchmark section for what they do and do not show.
+// docs/performance.md for what they do and do not show.
 #include <windows.h>
 
 #include <algorithm>
