@@ -5,7 +5,7 @@
 // before each round trip. Prints one Markdown table of round-trip times.
 //
 // Under Wine every wait, poll and release is a call into the Wine server
-// process, so these figures describe Wine, not the Windows kernel; see the
+// process, so these figures describe Wine, not the Windows kernel; see
 // docs/performance.md for what they do and do not show.
 #include <windows.h>
 
