@@ -47,7 +47,7 @@ void CallCallback(EventReporter reporter, EventRecord& record) {
   callbacksMade.fetch_add(1);
   const int result = reporter.callback(record.data());
   if (result == 1) callbacksReturnedOne.fetch_add(1);
-  LogLine("callback returned %d seq=%u", result, QvLoadU32(record.data() + event_record::kSequenceNumber));
+  LogLine("callback returned %d seq=%u", result, QvLoadU32(record.data() + QV_AEN_SEQUENCE_NUMBER));
 }
 
 // Caller holds state.mutex, so the new thread cannot count itself finished

@@ -23,7 +23,7 @@ constexpr auto kPatience = 10s;  // a hang fails the test instead of blocking
 
 // A record that dumps as its status line only, tagged with a sequence number.
 std::vector<uint8_t> Record(uint32_t sequence) {
-  std::vector<uint8_t> record(aen_record::kSize, 0);
+  std::vector<uint8_t> record(QV_AEN_RECORD_SIZE, 0);
   StoreU16(&record[0], 7);
   StoreU32(&record[12], sequence);
   return record;

@@ -38,8 +38,8 @@ int32_t CheckedEntry(void*) {
 }
 
 std::vector<uint8_t> Block(uint32_t ctrlId) {
-  std::vector<uint8_t> block(lib_command::kSize, 0);
-  StoreU32(block.data() + lib_command::kCtrlId, ctrlId);
+  std::vector<uint8_t> block(QV_LIB_COMMAND_SIZE, 0);
+  StoreU32(block.data() + QV_LIB_COMMAND_CTRL_ID, ctrlId);
   return block;
 }
 

@@ -25,7 +25,7 @@ namespace {
 // ones do; the second generation's threads are these.
 std::atomic<EventReporters*> secondGenerationThreads{nullptr};
 int32_t StopEventsOnExit(int generation, uint8_t* block) {
-  if (CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdExit) {
+  if (CommandType(block) == 0 && CommandCode(block) == QV_EXIT_LIB) {
     if (EventReporters* threads = secondGenerationThreads.load()) threads->Stop();
   }
   return DefaultStandIn(generation, block);
@@ -117,7 +117,7 @@ bool AwaitFlag(const std::atomic<bool>& flag) {
   return true;
 }
 int32_t HoldExitUntilInitTried(int generation, uint8_t* block) {
-  if (CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdExit) {
+  if (CommandType(block) == 0 && CommandCode(block) == QV_EXIT_LIB) {
     exitInsideLibrary = true;
     AwaitFlag(initTried);
   }

@@ -203,7 +203,7 @@ TEST(SimLibrary, ReportsEventsFromItsOwnThreadsAtOnce) {
   std::set<std::thread::id> threads;
   std::set<uint32_t> sequences;
   for (const Delivery& delivery : deliveries) {
-    const uint32_t sequence = LoadU32(delivery.record.data() + sim::event_record::kSequenceNumber);
+    const uint32_t sequence = LoadU32(delivery.record.data() + QV_AEN_SEQUENCE_NUMBER);
     EXPECT_EQ(delivery.record, NumberedRecord(sequence));
     EXPECT_TRUE(delivery.barrierMet) << "all callbacks should have been inside at the same time";
     threads.insert(delivery.thread);
@@ -254,11 +254,11 @@ TEST(SimLibrary, RefusesToReportEventsItCannotDeliver) {
   };
   std::vector<uint8_t> twoClaimedOneGiven = ReportEventsData(one);
   StoreU32(twoClaimedOneGiven.data(), 2);
-  std::vector<uint8_t> tooMany(4 + 65 * sim::event_record::kSize);
+  std::vector<uint8_t> tooMany(4 + 65 * QV_AEN_RECORD_SIZE);
   StoreU32(tooMany.data(), 65);
   const Case cases[] = {
       {"no thread count", std::vector<uint8_t>(3), sim::control::kDataTooSmall},
-      {"zero threads", std::vector<uint8_t>(4 + sim::event_record::kSize), sim::control::kBadThreadCount},
+      {"zero threads", std::vector<uint8_t>(4 + QV_AEN_RECORD_SIZE), sim::control::kBadThreadCount},
       {"65 threads", tooMany, sim::control::kBadThreadCount},
       {"records missing", twoClaimedOneGiven, sim::control::kDataTooSmall},
       {"last record cut", std::vector<uint8_t>(report.begin(), report.end() - 1), sim::control::kDataTooSmall},
