@@ -1,9 +1,9 @@
 # Packages made by CPack from the install components (cmake/install.cmake),
 # two per platform: the package, with the bridge, the tools and the contract
 # for vendors, and the simulator's package beside it, which the package leaves out.
-#   linux-x86:   quorvanejni_1.14_i386.deb, quorvanejni-sim_1.14_i386.deb,
-#                quorvanejni-1.14-linux-x86.tar.gz, quorvanejni-sim-1.14-linux-x86.tar.gz
-#   windows-x86: quorvanejni-1.14-windows-x86.zip, quorvanejni-sim-1.14-windows-x86.zip
+#   linux-x86:   quorvanejni_<version>_i386.deb, quorvanejni-sim_<version>_i386.deb,
+#                quorvanejni-<version>-linux-x86.tar.gz, quorvanejni-sim-<version>-linux-x86.tar.gz
+#   windows-x86: quorvanejni-<version>-windows-x86.zip, quorvanejni-sim-<version>-windows-x86.zip
 # `cpack --preset <platform>` after a build, or `cmake --workflow --preset <platform>-package`.
 if(WIN32)
   set(qv_platform windows-x86)
@@ -30,7 +30,7 @@ set(CPACK_COMPONENTS_ALL bridge tools development sim)
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-# Both archives unpack into the same folder, quorvanejni-1.14-<platform>/, so
+# Both archives unpack into the same folder, quorvanejni-<version>-<platform>/, so
 # that the simulated libraries land beside the bridge, where it finds them.
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/packaging/per_generator.cmake)
