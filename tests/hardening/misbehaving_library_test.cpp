@@ -21,6 +21,7 @@
 #include "platform/sync_objects.h"
 #include "standin.h"
 #include "support.h"
+#include "test_bound.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ int32_t BlockOnCommand42(int generation, uint8_t* block) {
 }
 
 TEST_F(Misbehaving, ABlockedLibraryCallHoldsUpNothingElse) {
-  Watchdog watchdog(kPatience, "ABlockedLibraryCallHoldsUpNothingElse");
+  test_bound::SetTestBound(kPatience);
   gate.entered = gate.open = false;
   SetStandInHandler(1, BlockOnCommand42);
   StdoutSilenced quiet;
@@ -194,7 +195,7 @@ void DeliverAndSendCommand(void* ledger, const uint8_t* record) {
 }
 
 TEST_F(Misbehaving, EventsInsideACommandAndCommandsInsidePluginCallbackDoNotDeadlock) {
-  Watchdog watchdog(kPatience, "EventsInsideACommandAndCommandsInsidePluginCallbackDoNotDeadlock");
+  test_bound::SetTestBound(kPatience);
   commandsFromCallback = 0;
   SetStandInHandler(1, ReportAndWait);
   StdoutSilenced quiet;

@@ -36,6 +36,7 @@
 #include "controller/version_report.h"
 #include "standin.h"
 #include "support.h"
+#include "test_bound.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ using Soak = HardeningTest;
 
 TEST_F(Soak, HandOverAcrossRestartsStopsAndExits) {
   const auto duration = SoakDuration();
+  test_bound::SetTestBound(duration + std::chrono::seconds(120));
   ProgressWatchdog watchdog(std::chrono::seconds(60));
   // The dumps of millions of events go nowhere; gtest's own messages need
   // standard output back before any check below.
