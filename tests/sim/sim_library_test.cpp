@@ -374,14 +374,17 @@ TEST_P(EachGeneration, LogsEachCommandAndCallback) {
       tag + " cmd cmdType=0 cmd=9 ctrlId=0x00000000 dataSize=0 pData=null cmdParam=0x00000000",
       tag + " exit status=0",
   };
-  // The callback line comes from the event thread, so only its place after the
-  // report command is fixed; every other line is in command order.
+  // The callback lines come from the event thread, so only their places after
+  // the report command are fixed; every other line is in command order.
   std::vector<std::string> lines = Lines(sim.LogText());
-  const std::string callbackLine = tag + " callback returned 1 seq=7";
-  const auto found = std::find(lines.begin(), lines.end(), callbackLine);
-  ASSERT_NE(found, lines.end()) << sim.LogText();
-  EXPECT_GT(found - lines.begin(), 5) << sim.LogText();
-  lines.erase(found);
+  const auto called = std::find(lines.begin(), lines.end(), tag + " callback seq=7");
+  ASSERT_NE(called, lines.end()) << sim.LogText();
+  EXPECT_GT(called - lines.begin(), 5) << sim.LogText();
+  lines.erase(called);
+  const auto returned = std::find(lines.begin(), lines.end(), tag + " callback returned 1 seq=7");
+  ASSERT_NE(returned, lines.end()) << sim.LogText();
+  EXPECT_GT(returned - lines.begin(), 5) << sim.LogText();
+  lines.erase(returned);
   ASSERT_EQ(lines.size(), expected.size()) << sim.LogText();
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_TRUE(std::regex_match(lines[i], std::regex(expected[i]))) << lines[i] << "\n  expected: " << expected[i];
