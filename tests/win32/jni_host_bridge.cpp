@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "jni_host_jvm.h"
 
@@ -56,12 +57,17 @@ namespace {
 enum Method { kInit, kExit, kProcess, kVersion, kStart, kStop, kMethodCount };
 const char* const kMethodNames[kMethodCount] = {"quorvaneInit",   "quorvaneExit",        "processNativeCommand",
                                                 "getVersion",     "startCallbackThread", "stopCallbackThread"};
+enum Diagnostic { kLastInitFailure, kLoopParked, kHostState, kAwaitHostDeath, kDiagnosticCount };
+const char* const kDiagnosticNames[kDiagnosticCount] = {"lastInitFailure", "isCallbackLoopParked", "hostState",
+                                                        "awaitHostDeath"};
+constexpr char kDiagnosticsClass[] = "plugins/QuorvaneDiagnostics";
 
 // The loaded bridge. Owner: LoadBridge and UnloadBridge, called by a test's
 // main thread while no native runs; every native call only reads it.
 struct LoadedBridge {
   HMODULE module = nullptr;
   const void* natives[2][kMethodCount] = {};
+  const void* diagnostics[kDiagnosticCount] = {};
 } bridge;
 
 std::string ExportName(PluginClass pluginClass, Method method) {
@@ -70,16 +76,20 @@ std::string ExportName(PluginClass pluginClass, Method method) {
          kMethodNames[method];
 }
 
-uint32_t CallNative(PluginClass pluginClass, Method method, std::initializer_list<const void*> arguments) {
-  const void* fn = bridge.natives[static_cast<int>(pluginClass)][method];
-  if (fn == nullptr) host_jvm::Fail("%s called with no bridge loaded", ExportName(pluginClass, method).c_str());
+std::string ExportName(Diagnostic method) {
+  return std::string("Java_plugins_QuorvaneDiagnostics_") + kDiagnosticNames[method];
+}
+
+// Calls a native with the calling thread's JNIEnv and then the given 32-bit
+// words (a jlong takes two, low word first).
+uint32_t CallExport(const void* fn, const std::string& name, const std::vector<uint32_t>& arguments) {
+  if (fn == nullptr) host_jvm::Fail("%s called with no bridge loaded", name.c_str());
   JNIEnv* env = host_jvm::CurrentThreadEnv();
-  uint32_t words[4] = {reinterpret_cast<uint32_t>(env)};
-  uint32_t count = 1;
-  for (const void* argument : arguments) words[count++] = reinterpret_cast<uint32_t>(argument);
+  std::vector<uint32_t> words = {reinterpret_cast<uint32_t>(env)};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const uint32_t count = static_cast<uint32_t>(words.size());
   int32_t stackDelta = 0;
-  const uint32_t result = qv_call_measuring_stack(fn, words, count, &stackDelta);
-  const std::string name = ExportName(pluginClass, method);
+  const uint32_t result = qv_call_measuring_stack(fn, words.data(), count, &stackDelta);
   if (stackDelta != 0) {
     host_jvm::Fail("%s left the stack pointer %ld bytes off: it is not a JNICALL (__stdcall) function of "
                    "%u arguments",
@@ -87,6 +97,18 @@ uint32_t CallNative(PluginClass pluginClass, Method method, std::initializer_lis
   }
   host_jvm::CheckNativeReturn(env, name.c_str());
   return result;
+}
+
+uint32_t CallNative(PluginClass pluginClass, Method method, std::initializer_list<const void*> arguments) {
+  std::vector<uint32_t> words;
+  for (const void* argument : arguments) words.push_back(reinterpret_cast<uint32_t>(argument));
+  return CallExport(bridge.natives[static_cast<int>(pluginClass)][method], ExportName(pluginClass, method), words);
+}
+
+// The diagnostics are static natives: the class comes first.
+uint32_t CallDiagnostic(Diagnostic method, std::vector<uint32_t> arguments = {}) {
+  arguments.insert(arguments.begin(), reinterpret_cast<uint32_t>(host_jvm::PluginClass(kDiagnosticsClass)));
+  return CallExport(bridge.diagnostics[method], ExportName(method), arguments);
 }
 
 // A jboolean comes back in the low byte of EAX only.
@@ -122,6 +144,14 @@ bool LoadBridge(std::string& problem) {
       bridge.natives[static_cast<int>(pluginClass)][method] = fn;
     }
   }
+  for (int method = 0; method < kDiagnosticCount; ++method) {
+    const std::string name = ExportName(static_cast<Diagnostic>(method));
+    bridge.diagnostics[method] = reinterpret_cast<const void*>(::GetProcAddress(bridge.module, name.c_str()));
+    if (bridge.diagnostics[method] == nullptr) {
+      problem = "no export " + name;
+      return false;
+    }
+  }
   return true;
 }
 
@@ -151,5 +181,17 @@ void StartCallbackThread(PluginClass pluginClass, jobject object, jbyteArray arr
 }
 
 void StopCallbackThread(PluginClass pluginClass) { CallNative(pluginClass, kStop, {ClassOf(pluginClass)}); }
+
+jstring LastInitFailure() { return reinterpret_cast<jstring>(CallDiagnostic(kLastInitFailure)); }
+
+bool IsCallbackLoopParked() { return AsJboolean(CallDiagnostic(kLoopParked)); }
+
+jint HostState() { return static_cast<jint>(CallDiagnostic(kHostState)); }
+
+jstring AwaitHostDeath(jlong millis) {
+  const uint64_t bits = static_cast<uint64_t>(millis);
+  return reinterpret_cast<jstring>(
+      CallDiagnostic(kAwaitHostDeath, {static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)}));
+}
 
 }  // namespace host_bridge

@@ -1,5 +1,6 @@
 // quorvanejni.dll as the JVM uses it: loaded by path with LoadLibrary, the
-// twelve natives found by their undecorated JNI short names, and called the
+// twelve natives of the plugin classes and the four of QuorvaneDiagnostics
+// found by their undecorated JNI short names, and called the
 // way a 32-bit Windows JVM calls them: __stdcall, the calling thread's
 // JNIEnv first. Each call checks that the native removed its own arguments
 // from the stack (a native built as cdecl would corrupt the JVM's stack)
@@ -16,7 +17,7 @@ namespace host_bridge {
 enum class PluginClass { kQuorvanePlugin, kQuorvaneIRPlugin };
 const char* ClassName(PluginClass pluginClass);  // "plugins/QuorvanePlugin", ...
 
-// Loads the bridge from its build folder and resolves all twelve natives;
+// Loads the bridge from its build folder and resolves all sixteen natives;
 // false, with the reason, when one is missing. One bridge per process.
 bool LoadBridge(std::string& problem);
 // Unloads it again (the JVM never does; tests of load and unload do).
@@ -30,5 +31,11 @@ bool ProcessNativeCommand(PluginClass pluginClass, jobject object, jbyteArray pa
 jstring GetVersion(PluginClass pluginClass);
 void StartCallbackThread(PluginClass pluginClass, jobject object, jbyteArray array);
 void StopCallbackThread(PluginClass pluginClass);
+
+// The natives of plugins.QuorvaneDiagnostics.
+jstring LastInitFailure();
+bool IsCallbackLoopParked();
+jint HostState();
+jstring AwaitHostDeath(jlong millis);
 
 }  // namespace host_bridge
