@@ -46,7 +46,8 @@ endif()
 set(QV_INSTALL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quorvanejni)
 
 # On Linux with its SONAME chain: libquorvanejni.so (what System.loadLibrary
-# opens) -> libquorvanejni.so.1 -> libquorvanejni.so.1.14, all in the one component.
+# opens) -> libquorvanejni.so.<major> -> libquorvanejni.so.<version>, all in the
+# one component.
 install(TARGETS quorvanejni
   LIBRARY DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT bridge NAMELINK_COMPONENT bridge
   RUNTIME DESTINATION ${QV_INSTALL_NATIVE_DIR} COMPONENT bridge)

@@ -2,15 +2,15 @@
 # The 32-bit builds make two per platform: the package, with the bridge, the
 # tools and the contract for vendors, and the simulator's package beside it,
 # which the package leaves out.
-#   linux-x86:   quorvanejni_1.14_i386.deb, quorvanejni-sim_1.14_i386.deb,
-#                quorvanejni-1.14-linux-x86.tar.gz, quorvanejni-sim-1.14-linux-x86.tar.gz
-#   windows-x86: quorvanejni-1.14-windows-x86.zip, quorvanejni-sim-1.14-windows-x86.zip
+#   linux-x86:   quorvanejni_<version>_i386.deb, quorvanejni-sim_<version>_i386.deb,
+#                quorvanejni-<version>-linux-x86.tar.gz, quorvanejni-sim-<version>-linux-x86.tar.gz
+#   windows-x86: quorvanejni-<version>-windows-x86.zip, quorvanejni-sim-<version>-windows-x86.zip
 # The 64-bit builds make the package for 64-bit JVMs alone: the 64-bit bridge
 # with the 32-bit host beside it, the Java API and the documents. The tools,
 # the contract and the simulator are 32-bit code (or for 32-bit code): they
 # stay the 32-bit packages' business.
-#   linux-x64:   quorvanejni_1.14_amd64.deb, quorvanejni-1.14-linux-x64.tar.gz
-#   windows-x64: quorvanejni-1.14-windows-x64.zip
+#   linux-x64:   quorvanejni_<version>_amd64.deb, quorvanejni-<version>-linux-x64.tar.gz
+#   windows-x64: quorvanejni-<version>-windows-x64.zip
 # `cpack --preset <platform>` after a build, or `cmake --workflow --preset <platform>-package`.
 if(QV_BRIDGE_64)
   set(qv_word x64)
@@ -53,7 +53,7 @@ endif()
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-# Both archives unpack into the same folder, quorvanejni-1.14-<platform>/, so
+# Both archives unpack into the same folder, quorvanejni-<version>-<platform>/, so
 # that the simulated libraries land beside the bridge, where it finds them.
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/packaging/per_generator.cmake)

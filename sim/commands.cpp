@@ -23,7 +23,7 @@ namespace {
 struct LibraryState {
   std::mutex mutex;
   GenerationConfig config = DefaultGenerationConfig(kGeneration);  // from the last load or initialisation
-  AenCallbackFn callback = nullptr;                                // from the last event registration
+  QvAenCallbackFn callback = nullptr;                                // from the last event registration
 };
 
 LibraryState& State() {
@@ -174,7 +174,7 @@ int32_t RegisterForEvents(const Command& command) {
     return kNoRegistrationRecord;
   }
   const uint32_t callbackWord = QvLoadU32(AddressToPointer(command.cmdParam) + QV_REGISTRATION_CALLBACK_WORD);
-  const AenCallbackFn callback = reinterpret_cast<AenCallbackFn>(static_cast<uintptr_t>(callbackWord));
+  const QvAenCallbackFn callback = reinterpret_cast<QvAenCallbackFn>(static_cast<uintptr_t>(callbackWord));
   std::vector<ScheduledEvent> events;
   bool crashOnEvent;
   {
@@ -191,7 +191,7 @@ int32_t RegisterForEvents(const Command& command) {
   return AnswerFromRules(command);
 }
 
-AenCallbackFn RegisteredCallback() {
+QvAenCallbackFn RegisteredCallback() {
   LibraryState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   return state.callback;
@@ -217,11 +217,11 @@ int32_t ReadReport(const Command& command, EventReporter* reporter, std::vector<
   if (command.Capacity() < 4) return control::kDataTooSmall;
   const uint32_t count = QvLoadU32(command.data);
   if (count < 1 || count > control::kMaxReportThreads) return control::kBadThreadCount;
-  if (command.Capacity() < 4 + count * event_record::kSize) return control::kDataTooSmall;
+  if (command.Capacity() < 4 + count * QV_AEN_RECORD_SIZE) return control::kDataTooSmall;
   records->resize(count);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* source = command.data + 4 + i * event_record::kSize;
-    std::copy(source, source + event_record::kSize, (*records)[i].begin());
+    const uint8_t* source = command.data + 4 + i * QV_AEN_RECORD_SIZE;
+    std::copy(source, source + QV_AEN_RECORD_SIZE, (*records)[i].begin());
   }
   return 0;
 }
@@ -242,7 +242,7 @@ int32_t ReportEventsHere(const Command& command) {
 }
 
 int32_t ReportNullHere() {
-  const AenCallbackFn callback = RegisteredCallback();
+  const QvAenCallbackFn callback = RegisteredCallback();
   if (!callback) return control::kNoCallbackRegistered;
   callback(nullptr);
   return 0;

@@ -44,10 +44,12 @@ std::atomic<uint32_t> callbacksReturnedOne{0};
 
 void CallCallback(EventReporter reporter, EventRecord& record) {
   if (reporter.crashOnEvent) InjectFault(FaultKind::kCrashOnEvent);
+  const uint32_t sequence = QvLoadU32(record.data() + QV_AEN_SEQUENCE_NUMBER);
   callbacksMade.fetch_add(1);
+  LogLine("callback seq=%u", sequence);
   const int result = reporter.callback(record.data());
   if (result == 1) callbacksReturnedOne.fetch_add(1);
-  LogLine("callback returned %d seq=%u", result, QvLoadU32(record.data() + event_record::kSequenceNumber));
+  LogLine("callback returned %d seq=%u", result, sequence);
 }
 
 // Caller holds state.mutex, so the new thread cannot count itself finished

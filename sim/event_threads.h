@@ -8,20 +8,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "event_record_layout.h"
 #include "quorvanejni/controller_library.h"
 #include "scenario.h"
 
 namespace sim {
 
-using AenCallbackFn = QvAenCallbackFn;
-
-using EventRecord = std::array<uint8_t, event_record::kSize>;
+using EventRecord = std::array<uint8_t, QV_AEN_RECORD_SIZE>;
 
 // Whom a thread reports to, and whether it crashes instead (the scenario's
 // crash-on-event fault, as it stood when the thread was asked to report).
 struct EventReporter {
-  AenCallbackFn callback;
+  QvAenCallbackFn callback;
   bool crashOnEvent;
 };
 

@@ -6,12 +6,14 @@
 #error "QV_SIM_GENERATION must be 1 or 2"
 #endif
 
+#include "quorvanejni/controller_library.h"
+
 namespace sim {
 
 constexpr int kGeneration = QV_SIM_GENERATION;
 // Prefix of every observation log line.
 constexpr const char* kLogTag = kGeneration == 2 ? "ir2" : "ir1";
 // Prefix of the scenario error line on standard error.
-constexpr const char* kLibraryName = kGeneration == 2 ? "quorvaneir-2" : "quorvaneir";
+constexpr const char* kLibraryName = kGeneration == 2 ? QV_IR2_LIBRARY_NAME : QV_IR_LIBRARY_NAME;
 
 }  // namespace sim

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "event_record_layout.h"
+#include "quorvanejni/controller_library.h"
 #include "fault.h"
 
 namespace sim {
@@ -28,7 +28,7 @@ struct ReplyRule {
 // One event of the timed schedule that event registration starts.
 struct ScheduledEvent {
   uint32_t delayMs = 0;  // after the registration command
-  std::array<uint8_t, event_record::kSize> record{};
+  std::array<uint8_t, QV_AEN_RECORD_SIZE> record{};
 };
 
 struct GenerationConfig {

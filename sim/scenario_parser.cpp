@@ -43,15 +43,15 @@ struct RecordField {
 };
 
 constexpr RecordField kRecordFields[] = {
-    {"status", event_record::kStatus, {16, true}},
-    {"controller", event_record::kControllerId, {32, true}},
-    {"registration", event_record::kRegistrationId, {32, true}},
-    {"sequence", event_record::kSequenceNumber, {32, true}},
-    {"timestamp", event_record::kTimeStamp, {32, true}},
-    {"code", event_record::kEventCode, {32, true}},
-    {"locale", event_record::kLocale, {16, true}},
-    {"class", event_record::kClass, {8, true}},
-    {"arg.type", event_record::kArgumentType, {8, false}},
+    {"status", QV_AEN_STATUS, {16, true}},
+    {"controller", QV_AEN_CONTROLLER_ID, {32, true}},
+    {"registration", QV_AEN_REGISTRATION_ID, {32, true}},
+    {"sequence", QV_AEN_SEQUENCE_NUMBER, {32, true}},
+    {"timestamp", QV_AEN_TIME_STAMP, {32, true}},
+    {"code", QV_AEN_EVENT_CODE, {32, true}},
+    {"locale", QV_AEN_LOCALE, {16, true}},
+    {"class", QV_AEN_CLASS, {8, true}},
+    {"arg.type", QV_AEN_ARGUMENT_TYPE, {8, false}},
 };
 
 constexpr IntegerField kStatusField{32, true};
@@ -217,11 +217,11 @@ std::string ApplyEventKey(Block& block, size_t line, std::string_view key, std::
   }
   if (key == "description") {
     std::vector<uint8_t> text;
-    std::string problem = ParseQuotedText(key, value, event_record::kDescriptionSize, text);
-    if (problem.empty()) std::copy(text.begin(), text.end(), event.record.begin() + event_record::kDescription);
+    std::string problem = ParseQuotedText(key, value, QV_AEN_DESCRIPTION_SIZE, text);
+    if (problem.empty()) std::copy(text.begin(), text.end(), event.record.begin() + QV_AEN_DESCRIPTION);
     return problem;
   }
-  if (key == "arg.bytes") return ParseHexBytes(key, value, event_record::kArgumentAreaSize, block.argumentBytes);
+  if (key == "arg.bytes") return ParseHexBytes(key, value, QV_AEN_ARGUMENTS_SIZE, block.argumentBytes);
 
   const std::optional<ArgumentFieldPlace> shape = FindArgumentFieldShape(key);
   if (!shape) return "unknown key " + Quoted(key);
@@ -239,8 +239,8 @@ std::string ApplyEventKey(Block& block, size_t line, std::string_view key, std::
 std::optional<ParseError> FinishEvent(Block& block, GenerationConfig& config) {
   ScheduledEvent& event = block.event;
   std::copy(block.argumentBytes.begin(), block.argumentBytes.end(),
-            event.record.begin() + event_record::kArgumentArea);
-  const uint8_t argumentType = event.record[event_record::kArgumentType];
+            event.record.begin() + QV_AEN_ARGUMENTS);
+  const uint8_t argumentType = event.record[QV_AEN_ARGUMENT_TYPE];
   for (const PendingArgumentField& field : block.argumentFields) {
     const std::optional<ArgumentFieldPlace> place = FindArgumentField(argumentType, field.name);
     if (!place) {

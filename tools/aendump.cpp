@@ -28,7 +28,7 @@ void PrintUsage(FILE* out) {
                "another, as the bridge prints it on standard output for a live event.\n"
                "With no FILE, or when FILE is -, reads standard input.\n"
                "Exits with 1 when a file cannot be read or ends in a partial record.\n",
-               static_cast<unsigned>(aen_record::kSize));
+               static_cast<unsigned>(QV_AEN_RECORD_SIZE));
 }
 
 struct FileCloser {
@@ -39,7 +39,7 @@ using FileHandle = std::unique_ptr<FILE, FileCloser>;
 // Dumps every whole record of `in`; false after a read error or a partial
 // record, each reported on standard error under `name`.
 bool DumpRecords(FILE* in, const char* name) {
-  uint8_t record[aen_record::kSize];
+  uint8_t record[QV_AEN_RECORD_SIZE];
   for (;;) {
     const size_t got = std::fread(record, 1, sizeof record, in);
     if (got == sizeof record) {
@@ -55,7 +55,7 @@ bool DumpRecords(FILE* in, const char* name) {
     if (got != 0) {
       std::fflush(stdout);
       std::fprintf(stderr, "aendump: %s: %u trailing bytes, not a whole %u-byte record\n", name,
-                   static_cast<unsigned>(got), static_cast<unsigned>(aen_record::kSize));
+                   static_cast<unsigned>(got), static_cast<unsigned>(QV_AEN_RECORD_SIZE));
       return false;
     }
     return true;

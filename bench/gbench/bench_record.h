@@ -8,12 +8,12 @@
 #include "common/little_endian.h"
 #include "events/aen_record.h"
 
-inline std::array<uint8_t, aen_record::kSize> BenchEventRecord() {
-  std::array<uint8_t, aen_record::kSize> record{};
-  StoreU32(record.data() + aen_record::kControllerId, 1);
-  StoreU32(record.data() + event_detail::kSequenceNumber, 7);
-  StoreU32(record.data() + event_detail::kEventCode, 0x67);
+inline std::array<uint8_t, QV_AEN_RECORD_SIZE> BenchEventRecord() {
+  std::array<uint8_t, QV_AEN_RECORD_SIZE> record{};
+  StoreU32(record.data() + QV_AEN_CONTROLLER_ID, 1);
+  StoreU32(record.data() + QV_AEN_SEQUENCE_NUMBER, 7);
+  StoreU32(record.data() + QV_AEN_EVENT_CODE, 0x67);
   constexpr char kDescription[] = "Rebuild progress on LD 2";
-  std::memcpy(record.data() + event_detail::kDescription, kDescription, sizeof kDescription);
+  std::memcpy(record.data() + QV_AEN_DESCRIPTION, kDescription, sizeof kDescription);
   return record;
 }

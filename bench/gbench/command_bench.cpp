@@ -30,22 +30,24 @@ constexpr uint32_t kDataLength = 256;
 std::vector<uint8_t> BenchPacket() {
   std::vector<uint8_t> packet(command_packet::kDataArea + kDataLength);
   uint8_t* block = packet.data() + command_packet::kCommandBlock;
-  block[lib_command::kCmdType] = kCmdType;
-  block[lib_command::kCmd] = kCmd;
-  StoreU32(block + lib_command::kCtrlId, kCtrlId);
-  StoreU32(block + lib_command::kDataSize, kDataLength);
+  block[QV_LIB_COMMAND_CMD_TYPE] = kCmdType;
+  block[QV_LIB_COMMAND_CMD] = kCmd;
+  StoreU32(block + QV_LIB_COMMAND_CTRL_ID, kCtrlId);
+  StoreU32(block + QV_LIB_COMMAND_DATA_SIZE, kDataLength);
   return packet;
 }
 
 // What processNativeCommand does between taking and releasing the elements.
 void BridgeCommand(std::vector<uint8_t>& packet) {
   char refusal[kTraceTextBufferSize] = {};
-  if (CheckPacketLimits(packet.data(), packet.size(), refusal, sizeof refusal) == 0) RunCommandPacket(packet.data());
+  if (CheckPacketLimits(packet.data(), packet.size(), refusal, sizeof refusal) == PacketVerdict::kWithinLimits) {
+    RunCommandPacket(packet.data());
+  }
 }
 
 void BM_CommandCorePaired(benchmark::State& state) {
   static const bool loaded = LoadControllerLibraries();  // once: every load adds trace lines and references
-  const ProcessLibCommandFn entry = SimEntry();
+  const QvProcessLibCommandFn entry = SimEntry();
   if (!loaded || entry == nullptr) {
     state.SkipWithError("libquorvaneir.so not found (LD_LIBRARY_PATH)");
     return;

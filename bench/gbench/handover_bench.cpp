@@ -18,7 +18,7 @@
 namespace {
 
 struct Sink {
-  uint8_t bytes[aen_record::kSize];
+  uint8_t bytes[QV_AEN_RECORD_SIZE];
 };
 
 void CopyRecord(void* context, const uint8_t* record) {
@@ -41,7 +41,7 @@ void BM_HandoverPaired(benchmark::State& state) {
   // Back to back, so the floor is its spinning policy.
   const int floor = FloorInstance(FloorWaitPolicy::SpinThenBlock, 0);
   ResetFloorHandover(floor);
-  const AenCallbackFn floorHandler = FloorAenHandler(floor);
+  const QvAenCallbackFn floorHandler = FloorAenHandler(floor);
   Sink bridgeSink;
   Sink floorSink;
   std::thread bridgeLoop([&bridgeSink] { RunCallbackLoop(CopyRecord, &bridgeSink); });

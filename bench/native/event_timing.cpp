@@ -10,13 +10,13 @@
 
 namespace {
 
-std::atomic<AenCallbackFn> eventTarget{nullptr};
+std::atomic<QvAenCallbackFn> eventTarget{nullptr};
 std::vector<EventSample> samples;  // sized by ResetEventSamples, never grown by events
 std::atomic<uint32_t> sampleCount{0};
 
 }  // namespace
 
-void SetEventTarget(AenCallbackFn target) { eventTarget.store(target); }
+void SetEventTarget(QvAenCallbackFn target) { eventTarget.store(target); }
 
 void ResetEventSamples(uint32_t capacity) {
   samples.assign(capacity, EventSample{});
@@ -31,7 +31,7 @@ uint32_t EventSampleCount() {
 const EventSample* EventSamples() { return samples.data(); }
 
 extern "C" int TimedAenCallback(void* record) {
-  const AenCallbackFn target = eventTarget.load();
+  const QvAenCallbackFn target = eventTarget.load();
   const uint32_t allocationsBefore = TotalAllocationsNow();
   const int64_t entryNs = MonotonicNowNs();
   const int result = target(record);
@@ -42,15 +42,15 @@ extern "C" int TimedAenCallback(void* record) {
   return result;
 }
 
-bool RegisterTimedCallback(ProcessLibCommandFn entry) {
+bool RegisterTimedCallback(QvProcessLibCommandFn entry) {
   // The library keeps the address from the record; the record itself is only
   // read during the call.
-  static uint8_t record[lib_command::kRegistrationCallbackOffset + 4] = {};
-  StoreU32(record + lib_command::kRegistrationCallbackOffset,
+  static uint8_t record[QV_REGISTRATION_CALLBACK_WORD + 4] = {};
+  StoreU32(record + QV_REGISTRATION_CALLBACK_WORD,
            AddressWord(reinterpret_cast<void*>(&TimedAenCallback)));
   LibCommandBlock command;
-  command.bytes[lib_command::kCmdType] = 0;
-  command.bytes[lib_command::kCmd] = lib_command::kCmdRegisterAen;
-  StoreU32(command.bytes + lib_command::kCmdParam, AddressWord(record));
+  command.bytes[QV_LIB_COMMAND_CMD_TYPE] = 0;
+  command.bytes[QV_LIB_COMMAND_CMD] = QV_REGISTER_AEN;
+  StoreU32(command.bytes + QV_LIB_COMMAND_CMD_PARAM, AddressWord(record));
   return entry != nullptr && entry(command.bytes) == 0;
 }

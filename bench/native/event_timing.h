@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "controller/library_contract.h"
+#include "quorvanejni/controller_library.h"
 
 struct EventSample {
   int64_t entryNs;        // CLOCK_MONOTONIC when the callback was entered
@@ -15,7 +15,7 @@ struct EventSample {
   uint32_t allocations;   // heap allocations of all threads meanwhile
 };
 
-void SetEventTarget(AenCallbackFn target);
+void SetEventTarget(QvAenCallbackFn target);
 // Drops all samples and keeps room for `capacity`; later events are not kept.
 void ResetEventSamples(uint32_t capacity);
 uint32_t EventSampleCount();
@@ -24,4 +24,4 @@ const EventSample* EventSamples();
 extern "C" int TimedAenCallback(void* record);
 
 // Registers TimedAenCallback with the simulated library as its event callback.
-bool RegisterTimedCallback(ProcessLibCommandFn entry);
+bool RegisterTimedCallback(QvProcessLibCommandFn entry);

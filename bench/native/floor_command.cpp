@@ -29,10 +29,10 @@ void PrepareFloorTraceTexts(FloorTraceTexts* texts, uint8_t cmdType, uint8_t cmd
   KeepLength(texts, 3, std::snprintf(t[3], sizeof t[3], "Call Returned from quorvane cmdtype %x cmd %x!!\n", cmdType, cmd));
 }
 
-void RunFloorCommand(uint8_t* packet, ProcessLibCommandFn entry, const FloorTraceTexts& texts) {
+void RunFloorCommand(uint8_t* packet, QvProcessLibCommandFn entry, const FloorTraceTexts& texts) {
   uint8_t* block = packet + kBlock;
   FloorPrint("\nBefore calling ProcessLibCommand..cmd = %d\ncmdType = %d\n", CommandCode(block), CommandType(block));
-  StoreU32(block + lib_command::kPData, AddressWord(packet + kDataArea));
+  StoreU32(block + QV_LIB_COMMAND_P_DATA, AddressWord(packet + kDataArea));
   FloorAppend(kTraceFile, texts.text[0], texts.length[0]);
   FloorAppend(kTraceFile, texts.text[1], texts.length[1]);
   FloorAppend(kTraceFile, texts.text[2], texts.length[2]);

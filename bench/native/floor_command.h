@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "controller/library_contract.h"
+#include "quorvanejni/controller_library.h"
 
 constexpr int kFloorTraceTextCount = 4;
 
@@ -19,4 +19,4 @@ struct FloorTraceTexts {
 void PrepareFloorTraceTexts(FloorTraceTexts* texts, uint8_t cmdType, uint8_t cmd, uint32_t ctrlId);
 
 // Two prints, pData, four appends around the library call, status word.
-void RunFloorCommand(uint8_t* packet, ProcessLibCommandFn entry, const FloorTraceTexts& texts);
+void RunFloorCommand(uint8_t* packet, QvProcessLibCommandFn entry, const FloorTraceTexts& texts);

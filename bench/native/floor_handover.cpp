@@ -63,8 +63,8 @@ void ResetFloorHandover(int instance) {
   floor.policy = static_cast<FloorWaitPolicy>(instance / kFloorCopies);
 }
 
-AenCallbackFn FloorAenHandler(int instance) {
-  static constexpr AenCallbackFn handlers[] = {&HandlerOf<0>, &HandlerOf<1>, &HandlerOf<2>, &HandlerOf<3>};
+QvAenCallbackFn FloorAenHandler(int instance) {
+  static constexpr QvAenCallbackFn handlers[] = {&HandlerOf<0>, &HandlerOf<1>, &HandlerOf<2>, &HandlerOf<3>};
   static_assert(sizeof handlers / sizeof handlers[0] == kFloorInstances, "one handler per instance");
   return handlers[instance];
 }

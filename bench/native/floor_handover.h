@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "controller/library_contract.h"
+#include "quorvanejni/controller_library.h"
 
 enum class FloorWaitPolicy { NoSpin, SpinThenBlock };
 constexpr int kFloorPolicies = 2;
@@ -26,7 +26,7 @@ constexpr int FloorInstance(FloorWaitPolicy policy, int copy) { return static_ca
 void ResetFloorHandover(int instance);
 
 // The event callback of an instance: append, dump, hand over, wait, append, 1.
-AenCallbackFn FloorAenHandler(int instance);
+QvAenCallbackFn FloorAenHandler(int instance);
 
 using FloorDeliverFn = void (*)(void* context, const uint8_t* record);
 

@@ -72,7 +72,7 @@ JNIEXPORT jint JNICALL Java_bench_Floor_libraryCall(JNIEnv* env, jclass, jbyteAr
   jbyte* elements = env->GetByteArrayElements(packet, nullptr);
   if (elements == nullptr) return -1;
   uint8_t* bytes = reinterpret_cast<uint8_t*>(elements);
-  StoreU32(bytes + 4 + lib_command::kPData, AddressWord(bytes + 44));
+  StoreU32(bytes + 4 + QV_LIB_COMMAND_P_DATA, AddressWord(bytes + 44));
   const int32_t status = SimEntry()(bytes + 4);
   StoreU32(bytes, static_cast<uint32_t>(status));
   env->ReleaseByteArrayElements(packet, elements, 0);
@@ -99,7 +99,7 @@ JNIEXPORT jboolean JNICALL Java_bench_Floor_registerTimedCallback(JNIEnv*, jclas
 }
 
 JNIEXPORT void JNICALL Java_bench_Floor_useBridgeHandler(JNIEnv*, jclass, jint address) {
-  SetEventTarget(reinterpret_cast<AenCallbackFn>(static_cast<uintptr_t>(static_cast<uint32_t>(address))));
+  SetEventTarget(reinterpret_cast<QvAenCallbackFn>(static_cast<uintptr_t>(static_cast<uint32_t>(address))));
 }
 
 JNIEXPORT void JNICALL Java_bench_Floor_useFloorHandler(JNIEnv*, jclass, jint instance) {

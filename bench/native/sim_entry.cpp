@@ -2,10 +2,10 @@
 
 #include <dlfcn.h>
 
-ProcessLibCommandFn SimEntry() {
-  static ProcessLibCommandFn entry = [] {
+QvProcessLibCommandFn SimEntry() {
+  static QvProcessLibCommandFn entry = [] {
     void* module = ::dlopen("libquorvaneir.so", RTLD_NOW);
-    return module != nullptr ? reinterpret_cast<ProcessLibCommandFn>(::dlsym(module, kIrEntryPointName)) : nullptr;
+    return module != nullptr ? reinterpret_cast<QvProcessLibCommandFn>(::dlsym(module, QV_IR_ENTRY_POINT)) : nullptr;
   }();
   return entry;
 }

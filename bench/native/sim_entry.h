@@ -3,7 +3,7 @@
 // one instance of it.
 #pragma once
 
-#include "controller/library_contract.h"
+#include "quorvanejni/controller_library.h"
 
 // Loads "libquorvaneir.so" (once) and returns its entry point, or null.
-ProcessLibCommandFn SimEntry();
+QvProcessLibCommandFn SimEntry();

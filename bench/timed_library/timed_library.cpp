@@ -20,10 +20,10 @@
 #include "monotonic_clock.h"
 #include "timed_library.h"
 
-static_assert(timed_library::kRequestSize == timed_library::kRecord + aen_record::kSize,
+static_assert(timed_library::kRequestSize == timed_library::kRecord + QV_AEN_RECORD_SIZE,
               "the request carries one whole record");
-static_assert(timed_library::kStamp > event_detail::kArgumentType &&
-                  timed_library::kStamp + 8 <= event_detail::kArguments,
+static_assert(timed_library::kStamp > QV_AEN_ARGUMENT_TYPE &&
+                  timed_library::kStamp + 8 <= QV_AEN_ARGUMENTS,
               "the stamp lies in event detail bytes that the bridge does not read");
 
 namespace {
@@ -40,7 +40,7 @@ int32_t ReportTimed(uint8_t* data, uint32_t dataSize) {
   const uint32_t count = LoadU32(data + kCount);
   const uint32_t gapMicros = LoadU32(data + kGapMicros);
   if (count == 0 || count > kMaxEvents || dataSize < count * kSampleSize) return kDataTooSmall;
-  uint8_t record[aen_record::kSize];
+  uint8_t record[QV_AEN_RECORD_SIZE];
   std::memcpy(record, data + kRecord, sizeof record);
   // The samples overwrite the request, one by one after each event: the
   // request's fields were read above.
@@ -62,35 +62,35 @@ int32_t ReportTimed(uint8_t* data, uint32_t dataSize) {
 
 extern "C" QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR(void* libCommand) {
   uint8_t* block = static_cast<uint8_t*>(libCommand);
-  const uint8_t cmdType = block[lib_command::kCmdType];
-  const uint8_t cmd = block[lib_command::kCmd];
-  const uint32_t dataSize = LoadU32(block + lib_command::kDataSize);
-  uint8_t* data = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(LoadU32(block + lib_command::kPData)));
+  const uint8_t cmdType = block[QV_LIB_COMMAND_CMD_TYPE];
+  const uint8_t cmd = block[QV_LIB_COMMAND_CMD];
+  const uint32_t dataSize = LoadU32(block + QV_LIB_COMMAND_DATA_SIZE);
+  uint8_t* data = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(LoadU32(block + QV_LIB_COMMAND_P_DATA)));
   if (cmdType == timed_library::kCmdType && cmd == timed_library::kCmdReport) {
     return data != nullptr ? ReportTimed(data, dataSize) : timed_library::kDataTooSmall;
   }
-  if (cmdType != lib_command::kBridgeCmdType) return 0;  // every other command: done, nothing to say
+  if (cmdType != QV_BRIDGE_CMD_TYPE) return 0;  // every other command: done, nothing to say
   switch (cmd) {
-    case lib_command::kCmdInit:
-      if (data != nullptr && dataSize >= lib_command::kInitControllerCount + 2) {
-        StoreU16(data + lib_command::kInitControllerCount, 1);
+    case QV_INIT_LIB:
+      if (data != nullptr && dataSize >= QV_INIT_CONTROLLER_COUNT + 2) {
+        StoreU16(data + QV_INIT_CONTROLLER_COUNT, 1);
       }
       return 0;
-    case lib_command::kCmdRegisterAen: {
+    case QV_REGISTER_AEN: {
       const uint8_t* registration =
-          reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(LoadU32(block + lib_command::kCmdParam)));
+          reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(LoadU32(block + QV_LIB_COMMAND_CMD_PARAM)));
       if (registration == nullptr) return -1;
-      const uint32_t address = LoadU32(registration + lib_command::kRegistrationCallbackOffset);
+      const uint32_t address = LoadU32(registration + QV_REGISTRATION_CALLBACK_WORD);
       callback.store(reinterpret_cast<QvAenCallbackFn>(static_cast<uintptr_t>(address)));
       return 0;
     }
-    case lib_command::kCmdVersion:
-      if (data != nullptr && dataSize >= lib_command::kVersionReplySize) {
-        std::memcpy(data + lib_command::kVersionText4, "0001", lib_command::kVersionText4Size);
-        std::memcpy(data + lib_command::kVersionText8, "qvbench.", lib_command::kVersionText8Size);
+    case QV_GET_VERSION:
+      if (data != nullptr && dataSize >= QV_VERSION_DATA_SIZE) {
+        std::memcpy(data + QV_VERSION_TEXT4, "0001", QV_VERSION_TEXT4_SIZE);
+        std::memcpy(data + QV_VERSION_TEXT8, "qvbench.", QV_VERSION_TEXT8_SIZE);
       }
       return 0;
-    case lib_command::kCmdExit:
+    case QV_EXIT_LIB:
       // Every report runs inside a command, so none outlives the exit.
       callback.store(nullptr);
       return 0;

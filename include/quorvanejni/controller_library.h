@@ -21,10 +21,10 @@
  * kin at the end read and write them. Every address in them is a 32-bit
  * word: the bridge and its libraries are 32-bit code in one process.
  *
- * Code that only needs the offsets and constants (a 64-bit tool that reads
- * captured records, say) defines QV_CONTRACT_LAYOUT_ONLY before including
- * this header: the 32-bit check, the entry points and the function types are
- * then left out.
+ * Code that only needs the offsets, constants and types (a 64-bit tool that
+ * reads captured records, say) defines QV_CONTRACT_LAYOUT_ONLY before
+ * including this header: the 32-bit check and the entry points are then left
+ * out.
  */
 #ifndef QUORVANEJNI_CONTROLLER_LIBRARY_H
 #define QUORVANEJNI_CONTROLLER_LIBRARY_H
@@ -50,14 +50,20 @@
  *   thread of the library must have ended, or at least left the library's
  *   code for good, when it returns. */
 #if defined(_WIN32)
-#define QV_CONTROLLER_CALL __cdecl
 #define QV_CONTROLLER_EXPORT __declspec(dllexport)
 #elif defined(__GNUC__)
-#define QV_CONTROLLER_CALL __attribute__((cdecl))
 #define QV_CONTROLLER_EXPORT __attribute__((visibility("default")))
 #else
-#define QV_CONTROLLER_CALL
 #define QV_CONTROLLER_EXPORT
+#endif
+/* Only 32-bit x86 has a choice of conventions; elsewhere (64-bit code that
+ * reads the layouts) there is one, and naming it would only draw warnings. */
+#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#define QV_CONTROLLER_CALL __cdecl
+#elif defined(__GNUC__) && defined(__i386__)
+#define QV_CONTROLLER_CALL __attribute__((cdecl))
+#else
+#define QV_CONTROLLER_CALL
 #endif
 
 #if defined(__cplusplus) && __cplusplus >= 201103L
@@ -92,13 +98,13 @@ extern "C" {
 #define QV_IR_ENTRY_POINT "ProcessLibCommandIR"
 #define QV_IR2_ENTRY_POINT "ProcessLibCommandIR2"
 
-#if !defined(QV_CONTRACT_LAYOUT_ONLY)
 /* One argument, the address of a LibCommand; the result is the library's
  * status, 0 for success, passed to Java unchanged. The library writes its
  * reply through pData, within dataSize bytes, before it returns; the block,
  * its buffer and any record it points to are valid only during the call. */
 typedef int32_t(QV_CONTROLLER_CALL* QvProcessLibCommandFn)(void* libCommand);
 
+#if !defined(QV_CONTRACT_LAYOUT_ONLY)
 /* A library defines the one of these that belongs to its generation:
  *   QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR(void* libCommand) { ... } */
 QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR(void* libCommand);
@@ -191,9 +197,7 @@ enum QvCompletedCommand {
  * and when it is made on the application's callback thread itself (inside a
  * command that the application sent while handling an event), which cannot
  * wait for itself. */
-#if !defined(QV_CONTRACT_LAYOUT_ONLY)
 typedef int(QV_CONTROLLER_CALL* QvAenCallbackFn)(void* aenRecord);
-#endif
 
 /* ---- The event record: 268 bytes -----------------------------------------
  * Offsets from the start of the record, also for the event detail and the

@@ -12,7 +12,7 @@ bool InitInProcess(const SettingValues&) { return QuorvaneInit(); }
 
 bool RunPacketInProcess(uint8_t* packet, size_t length) {
   char refusal[kTraceTextBufferSize];
-  if (CheckPacketLimits(packet, length, refusal, sizeof refusal) != 0) {
+  if (CheckPacketLimits(packet, length, refusal, sizeof refusal) == PacketVerdict::kRefused) {
     DebugTrace(refusal);
     return false;
   }

@@ -667,7 +667,7 @@ bool HostExit(bool* hostWasGone) {
 
 bool HostRunPacket(uint8_t* packet, size_t length) {
   char refusal[kTraceTextBufferSize];
-  if (CheckPacketLimits(packet, length, refusal, sizeof refusal) != 0) {
+  if (CheckPacketLimits(packet, length, refusal, sizeof refusal) == PacketVerdict::kRefused) {
     DebugTrace(refusal);
     return false;
   }
@@ -740,7 +740,7 @@ void HostRunCallbackLoop(DeliverEventFn deliver, void* context) {
   }
   bool gone = false;
   {
-    LaneCall call(link, aen_record::kSize, LaneUse::kLoop);
+    LaneCall call(link, QV_AEN_RECORD_SIZE, LaneUse::kLoop);
     if (!call) {
       TraceNotRun("startCallbackThread", *link);
       return;

@@ -30,11 +30,11 @@ namespace {
 // until Java has handled it.
 void DeliverToBridge(void* context, const uint8_t* record) {
   Lane& lane = *static_cast<Lane*>(context);
-  std::memcpy(lane.payload(), record, aen_record::kSize);
+  std::memcpy(lane.payload(), record, QV_AEN_RECORD_SIZE);
   // The record lives in the lane now: after a stop request, a quorvaneExit
   // may let its library thread go while Java still handles it.
   EventRecordCopied();
-  PostReply(lane, ReplyKind::kEvent, 0, aen_record::kSize);
+  PostReply(lane, ReplyKind::kEvent, 0, QV_AEN_RECORD_SIZE);
   AwaitRequest(lane);  // kEventDone; the host dies with the bridge
 }
 
@@ -58,7 +58,7 @@ int32_t RunPacket(Lane& lane, uint32_t length) {
   // The bridge checked the limits before it sent the packet; checked again,
   // so that nothing the bridge sends can make a library write outside it.
   char refusal[kTraceTextBufferSize];
-  if (CheckPacketLimits(lane.payload(), length, refusal, sizeof refusal) != 0) return 0;
+  if (CheckPacketLimits(lane.payload(), length, refusal, sizeof refusal) == PacketVerdict::kRefused) return 0;
   RunCommandPacket(lane.payload());
   return 1;
 }

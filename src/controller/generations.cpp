@@ -1,11 +1,11 @@
 #include "controller/generations.h"
 
-#include "controller/library_contract.h"
+#include "quorvanejni/controller_library.h"
 
 const GenerationFacts kGenerations[kGenerationCount] = {
     {
         QV_IR_LIBRARY_FILE,
-        kIrEntryPointName,
+        QV_IR_ENTRY_POINT,
         "Inside dllInstance != NULL.\n",
         "pfnProcessLibCommand != NULL.\n",
         nullptr,
@@ -18,7 +18,7 @@ const GenerationFacts kGenerations[kGenerationCount] = {
     },
     {
         QV_IR2_LIBRARY_FILE,
-        kIr2EntryPointName,
+        QV_IR2_ENTRY_POINT,
         "Inside dllInstanceIR2 != NULL.\n",
         "pfnProcessLibCommandIR2 != NULL.\n",
         "Inside the case ctrlIdPtr == ir2_libType.\n",

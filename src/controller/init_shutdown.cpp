@@ -40,13 +40,13 @@ bool InitialiseLibrary(Generation generation) {
   const LibraryCall call(librarySlots[generation]);
   if (call.entry() == nullptr) return true;
   LibCommandBlock command;
-  uint8_t reply[lib_command::kInitReplySize] = {};
-  BuildBridgeCommand(command, lib_command::kCmdInit, reply, sizeof reply);
+  uint8_t reply[QV_INIT_DATA_SIZE] = {};
+  BuildBridgeCommand(command, QV_INIT_LIB, reply, sizeof reply);
   const int32_t status = call.entry()(command.bytes);
 
   TraceText text;
   DebugTrace(text.Text(kGenerations[generation].initResultText).Decimal(status).Text(".\n"));
-  if (status != 0 || LoadU16(reply + lib_command::kInitControllerCount) == 0) {
+  if (status != 0 || LoadU16(reply + QV_INIT_CONTROLLER_COUNT) == 0) {
     DebugTrace(kGenerations[generation].noControllersText);
     return false;
   }
@@ -161,7 +161,7 @@ namespace {
 // The exit command to one generation's library through its saved entry
 // point, its gate already closed; 1 when the slot holds no loaded library.
 int32_t ExitLibrary(Generation generation, LibCommandBlock& command) {
-  const ProcessLibCommandFn entry = ClosedLibraryEntry(generation);
+  const QvProcessLibCommandFn entry = ClosedLibraryEntry(generation);
   return entry != nullptr ? entry(command.bytes) : 1;
 }
 
@@ -179,7 +179,7 @@ bool QuorvaneExit() {
   CloseControllerLibraries();
   // One block for both libraries: the second gets it as the first left it.
   LibCommandBlock command;
-  BuildBridgeCommand(command, lib_command::kCmdExit, nullptr, 0);
+  BuildBridgeCommand(command, QV_EXIT_LIB, nullptr, 0);
   int32_t statuses[kGenerationCount];
   bool anyAnswered = false;
   for (size_t g = 0; g < kGenerationCount; ++g) {

@@ -22,8 +22,8 @@ namespace {
 std::mutex& drainGuard = *new std::mutex;
 std::condition_variable& drained = *new std::condition_variable;
 
-ProcessLibCommandFn LookUpEntry(platform::ModuleHandle module, const char* name) {
-  return reinterpret_cast<ProcessLibCommandFn>(platform::FindLibrarySymbol(module, name));
+QvProcessLibCommandFn LookUpEntry(platform::ModuleHandle module, const char* name) {
+  return reinterpret_cast<QvProcessLibCommandFn>(platform::FindLibrarySymbol(module, name));
 }
 
 uint32_t CallsInside(uint32_t gate) { return gate & ControllerLibrarySlot::kGateCallsMask; }
@@ -68,7 +68,7 @@ bool IsSlotLoaded(const ControllerLibrarySlot& slot) {
   return (slot.gate.load(std::memory_order_acquire) & ControllerLibrarySlot::kGateClosed) == 0;
 }
 
-void FillLibrarySlot(ControllerLibrarySlot& slot, platform::ModuleHandle module, ProcessLibCommandFn entry) {
+void FillLibrarySlot(ControllerLibrarySlot& slot, platform::ModuleHandle module, QvProcessLibCommandFn entry) {
   // Loading a library that is already loaded hands back the same module and
   // entry point: calls in flight go on undisturbed. Anything else is changed
   // only once no call is inside the old library.
@@ -123,7 +123,7 @@ bool LoadControllerLibraries(char* whyNone, size_t whyNoneSize) {
   for (size_t g = 0; g < kGenerationCount; ++g) {
     modules[g] = platform::LoadDynamicLibrary(kGenerations[g].libraryFile, loadErrors[g], sizeof loadErrors[g]);
   }
-  ProcessLibCommandFn entries[kGenerationCount] = {};
+  QvProcessLibCommandFn entries[kGenerationCount] = {};
   for (size_t g = 0; g < kGenerationCount; ++g) {
     if (modules[g] != nullptr) DebugTrace(kGenerations[g].moduleLoadedText);
     TraceLoadOutcome(static_cast<Generation>(g), modules[g], loadErrors[g]);
@@ -181,7 +181,7 @@ void CloseControllerLibraries() {
   for (ControllerLibrarySlot& slot : librarySlots) CloseAndDrain(slot);
 }
 
-ProcessLibCommandFn ClosedLibraryEntry(Generation generation) {
+QvProcessLibCommandFn ClosedLibraryEntry(Generation generation) {
   const ControllerLibrarySlot& slot = librarySlots[generation];
   return slot.loaded ? slot.entry.load(std::memory_order_relaxed) : nullptr;
 }

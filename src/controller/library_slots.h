@@ -22,9 +22,11 @@
 //            quorvaneInit and quorvaneExit serialise; read by them alone.
 //            `loaded` is the slot's reference to release: set when the last
 //            load found the entry point, cleared by the unloader.
-//   entry    atomic; stored by the loader before it opens the gate (release),
-//            read by a call after it has entered an open gate (acquire), and
-//            by quorvaneExit for the exit command once the gate is closed.
+//   entry    atomic, stored and loaded relaxed: the gate orders it. The
+//            loader stores it before it opens the gate (a release on the
+//            gate), a call reads it after it has entered an open gate (an
+//            acquire on the gate), and quorvaneExit reads it for the exit
+//            command once the gate is closed and drained.
 //   gate     atomic; bit 31 closed (not loaded, exiting or unloaded), bit 30
 //            a closer waits for the drain, bits 0..29 calls inside.
 #pragma once
@@ -33,13 +35,13 @@
 #include <cstdint>
 
 #include "controller/generations.h"
-#include "controller/library_contract.h"
+#include "quorvanejni/controller_library.h"
 #include "platform/dynamic_library.h"
 
 struct ControllerLibrarySlot {
   platform::ModuleHandle module = nullptr;
   bool loaded = false;
-  std::atomic<ProcessLibCommandFn> entry{nullptr};
+  std::atomic<QvProcessLibCommandFn> entry{nullptr};
   std::atomic<uint32_t> gate{kGateClosed};
 
   static constexpr uint32_t kGateClosed = 0x80000000u;
@@ -50,10 +52,9 @@ struct ControllerLibrarySlot {
 // One slot per generation, indexed by Generation.
 extern ControllerLibrarySlot librarySlots[kGenerationCount];
 
-constexpr uint32_t kLibTypeMask = 0xFF000000u;
 constexpr uint8_t ir2_libType = QV_LIB_TYPE_IR2;
 
-inline uint8_t LibTypeOf(uint32_t ctrlId) { return static_cast<uint8_t>((ctrlId & kLibTypeMask) >> 24); }
+inline uint8_t LibTypeOf(uint32_t ctrlId) { return QV_LIB_TYPE(ctrlId); }
 // The generation whose library owns a controller: libType 2 the second, every
 // other value the first; no value is rejected.
 inline Generation GenerationOf(uint32_t ctrlId) {
@@ -69,11 +70,11 @@ class LibraryCall {
   LibraryCall(const LibraryCall&) = delete;
   LibraryCall& operator=(const LibraryCall&) = delete;
 
-  ProcessLibCommandFn entry() const { return entry_; }
+  QvProcessLibCommandFn entry() const { return entry_; }
 
  private:
   ControllerLibrarySlot& slot_;
-  ProcessLibCommandFn entry_;
+  QvProcessLibCommandFn entry_;
 };
 
 // True when the slot's gate is open for calls (a snapshot).
@@ -92,11 +93,11 @@ int32_t RouteProcessLibCommand(uint8_t* block);
 void CloseControllerLibraries();
 // The entry point of a loaded library whose gate is closed, for its exit
 // command; null when the slot holds no loaded library.
-ProcessLibCommandFn ClosedLibraryEntry(Generation generation);
+QvProcessLibCommandFn ClosedLibraryEntry(Generation generation);
 // Closes both slots (as above), waits until no library thread is inside the
 // event callback, then releases each library that was loaded.
 void FreeControllerLibraries();
 
 // Fills a slot as the loader does (null entry: not loaded). Waits for calls
 // inside the slot's old library first when the library changes.
-void FillLibrarySlot(ControllerLibrarySlot& slot, platform::ModuleHandle module, ProcessLibCommandFn entry);
+void FillLibrarySlot(ControllerLibrarySlot& slot, platform::ModuleHandle module, QvProcessLibCommandFn entry);

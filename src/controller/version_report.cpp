@@ -14,9 +14,9 @@ using VersionText = BoundedText<kVersionTextSize>;
 // The two texts of a version reply: 4 bytes at 0 (after the dot) and 8
 // bytes at 4 (before it), each up to its first NUL within its own field.
 struct VersionReply {
-  uint8_t bytes[lib_command::kVersionReplySize] = {};
-  const char* Text4() const { return reinterpret_cast<const char*>(bytes + lib_command::kVersionText4); }
-  const char* Text8() const { return reinterpret_cast<const char*>(bytes + lib_command::kVersionText8); }
+  uint8_t bytes[QV_VERSION_DATA_SIZE] = {};
+  const char* Text4() const { return reinterpret_cast<const char*>(bytes + QV_VERSION_TEXT4); }
+  const char* Text8() const { return reinterpret_cast<const char*>(bytes + QV_VERSION_TEXT8); }
 };
 
 enum class Query { NotLoaded, Failed, Answered };
@@ -26,7 +26,7 @@ Query QueryVersion(Generation generation, VersionReply* reply) {
   const LibraryCall call(librarySlots[generation]);
   if (call.entry() == nullptr) return Query::NotLoaded;
   LibCommandBlock command;
-  BuildBridgeCommand(command, lib_command::kCmdVersion, reply->bytes, sizeof reply->bytes);
+  BuildBridgeCommand(command, QV_GET_VERSION, reply->bytes, sizeof reply->bytes);
   if (call.entry()(command.bytes) != 0) {
     DebugTrace("Get version call failed.\n");
     return Query::Failed;
@@ -36,8 +36,8 @@ Query QueryVersion(Generation generation, VersionReply* reply) {
 
 // "<name> Version <8-byte text>.<4-byte text>"
 void AppendPart(VersionText& report, const char* name, const VersionReply& reply) {
-  report.Text(name).Text(" Version ").Field(reply.Text8(), lib_command::kVersionText8Size).Text(".")
-      .Field(reply.Text4(), lib_command::kVersionText4Size);
+  report.Text(name).Text(" Version ").Field(reply.Text8(), QV_VERSION_TEXT8_SIZE).Text(".")
+      .Field(reply.Text4(), QV_VERSION_TEXT4_SIZE);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ inline constexpr std::array<Layout, 19> kLayouts = [] {
            Hex("\tSub-Vendor ID : ", 48), Hex("\tSub-Device ID : ", 50)),
       Type(17, "DQ_EVT_ARGS_RATE", Signed("\tRate : ", 44, 4)),
       Type(18, "DQ_EVT_ARGS_STR",
-           One({"\tString : ", event_detail::kArguments, event_detail::kArgumentsSize, PrintForm::kText})),
+           One({"\tString : ", QV_AEN_ARGUMENTS, QV_AEN_ARGUMENTS_SIZE, PrintForm::kText})),
       // The u32 at 44 is the controller's clock, which the dump does not render.
       Type(19, "DQ_EVT_ARGS_TIME", One({"\tRTC : ", 44, 4, PrintForm::kTimeText}),
            Signed("\tElapsed Seconds since power-on : ", 48, 4)),
@@ -182,8 +182,8 @@ constexpr bool WidthFitsForm(const Field& f) {
 }
 
 constexpr bool InsideArgumentArea(const Field& f) {
-  return f.width == 0 || (f.offset >= event_detail::kArguments &&
-                          f.offset + f.width <= event_detail::kArguments + event_detail::kArgumentsSize);
+  return f.width == 0 || (f.offset >= QV_AEN_ARGUMENTS &&
+                          f.offset + f.width <= QV_AEN_ARGUMENTS + QV_AEN_ARGUMENTS_SIZE);
 }
 
 constexpr bool Overlap(const Field& a, const Field& b) {

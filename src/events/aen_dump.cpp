@@ -60,7 +60,7 @@ void PrintField(const uint8_t* record, const aen_arguments::Field& field) {
     }
     case PrintForm::kText: {
       // A text that fills its field runs on; the end of the record bounds it.
-      const int length = BoundedTextLength(at, aen_record::kSize - field.offset);
+      const int length = BoundedTextLength(at, QV_AEN_RECORD_SIZE - field.offset);
       ConsolePrint("%s%.*s\n", field.label, length, reinterpret_cast<const char*>(at));
       break;
     }
@@ -122,9 +122,9 @@ int AENCallBack(const uint8_t* record) {
   PrintClass(AenClass(record));
 
   // Printed before the argument type although it lies behind it.
-  const uint8_t* description = record + event_detail::kDescription;
+  const uint8_t* description = record + QV_AEN_DESCRIPTION;
   ConsolePrint("Description of the event : %.*s\n",
-               BoundedTextLength(description, event_detail::kDescriptionSize),
+               BoundedTextLength(description, QV_AEN_DESCRIPTION_SIZE),
                reinterpret_cast<const char*>(description));
 
   const uint8_t argumentType = AenArgumentType(record);

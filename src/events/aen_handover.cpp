@@ -74,6 +74,7 @@
 
 #include "diag/debug_trace.h"
 #include "events/aen_dump.h"
+#include "events/handover_probe.h"
 #include "platform/current_thread.h"
 
 namespace {
@@ -326,6 +327,16 @@ CallbackLoopStandIn::~CallbackLoopStandIn() { loopStandIn.store(0); }
 bool IsCallbackLoopRunning() {
   std::lock_guard<std::mutex> lock(handoverGuard);
   return phase == Phase::Running;
+}
+
+bool IsEventPublished() {
+  std::lock_guard<std::mutex> lock(handoverGuard);
+  return pendingEvent != nullptr;
+}
+
+int EventHandlersInside() {
+  std::lock_guard<std::mutex> lock(handoverGuard);
+  return handlersInside;
 }
 
 void BeginExitRelease() {

@@ -7,7 +7,7 @@
 #include "diag/debug_trace.h"
 #include "diag/diag_settings.h"
 #include "jni/byte_array_elements.h"
-#include "jni/callback_thread.h"
+#include "jni/java_callback_loop.h"
 #include "jni/java_text.h"
 #include "jni/settings_jni.h"
 #include "plugins_QuorvaneIRPlugin.h"
@@ -56,10 +56,12 @@ JNIEXPORT jstring JNICALL Java_plugins_QuorvanePlugin_getVersion(JNIEnv* env, jc
 
 JNIEXPORT void JNICALL Java_plugins_QuorvanePlugin_startCallbackThread(JNIEnv* env, jobject object,
                                                                         jbyteArray array) {
-  StartCallbackThread(env, object, array);
+  RunJavaCallbackLoop(env, object, array);
 }
 
-JNIEXPORT void JNICALL Java_plugins_QuorvanePlugin_stopCallbackThread(JNIEnv*, jclass) { StopCallbackThread(); }
+JNIEXPORT void JNICALL Java_plugins_QuorvanePlugin_stopCallbackThread(JNIEnv*, jclass) {
+  CurrentBackend().requestCallbackLoopStop();
+}
 
 JNIEXPORT jboolean JNICALL Java_plugins_QuorvaneIRPlugin_quorvaneInit(JNIEnv* env, jobject object) {
   return Java_plugins_QuorvanePlugin_quorvaneInit(env, object);

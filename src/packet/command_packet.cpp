@@ -16,19 +16,15 @@ uint8_t* Block(uint8_t* packet) { return packet + kCommandBlock; }
 const uint8_t* Block(const uint8_t* packet) { return packet + kCommandBlock; }
 
 bool IsRegistration(const uint8_t* block) {
-  return CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdRegisterAen;
+  return CommandType(block) == 0 && CommandCode(block) == QV_REGISTER_AEN;
 }
 
 // The callback word receives AENHandler, so it must be what the libraries call.
-static_assert(std::is_same<decltype(&AENHandler), AenCallbackFn>::value, "AENHandler is the contract's event callback");
+static_assert(std::is_same<decltype(&AENHandler), QvAenCallbackFn>::value, "AENHandler is the contract's event callback");
 
 bool IsPointerRecordCommand(const uint8_t* block) {
-  return CommandType(block) == kPointerRecordType && CommandCode(block) == kPointerRecordCmd;
+  return CommandType(block) == QV_POINTER_RECORD_CMD_TYPE && CommandCode(block) == QV_POINTER_RECORD_CMD;
 }
-
-}  // namespace
-
-namespace {
 
 // The limit the packet breaks, as its refusal line; empty when it keeps them all.
 TraceText BrokenLimit(const uint8_t* packet, size_t length) {
@@ -50,7 +46,7 @@ TraceText BrokenLimit(const uint8_t* packet, size_t length) {
       return refusal;
     }
   } else {
-    const uint32_t dataSize = LoadU32(block + lib_command::kDataSize);
+    const uint32_t dataSize = LoadU32(block + QV_LIB_COMMAND_DATA_SIZE);
     if (dataSize > dataArea) {
       refusal.Text("Refused command packet: dataSize ").Unsigned(dataSize).Text(" exceeds the data area of ")
           .Unsigned(static_cast<uint32_t>(dataArea)).Text(" bytes.\n");
@@ -58,9 +54,9 @@ TraceText BrokenLimit(const uint8_t* packet, size_t length) {
     }
   }
   if (IsRegistration(block)) {
-    const uint32_t recordOffset = LoadU32(block + lib_command::kCmdParam);
+    const uint32_t recordOffset = LoadU32(block + QV_LIB_COMMAND_CMD_PARAM);
     const uint64_t callbackWordEnd =
-        uint64_t{kCommandBlock} + recordOffset + lib_command::kRegistrationCallbackOffset + 4;
+        uint64_t{kCommandBlock} + recordOffset + QV_REGISTRATION_CALLBACK_WORD + 4;
     if (callbackWordEnd > length) {
       refusal.Text("Refused command packet: the registration record at cmdParam ").Unsigned(recordOffset)
           .Text(" puts its callback word outside the ").Unsigned(arrayLength).Text("-byte array.\n");
@@ -71,13 +67,13 @@ TraceText BrokenLimit(const uint8_t* packet, size_t length) {
 
 }  // namespace
 
-int CheckPacketLimits(const uint8_t* packet, size_t length, char* refusal, size_t refusalSize) {
+PacketVerdict CheckPacketLimits(const uint8_t* packet, size_t length, char* refusal, size_t refusalSize) {
   const TraceText broken = BrokenLimit(packet, length);
-  if (broken.empty()) return 0;
+  if (broken.empty()) return PacketVerdict::kWithinLimits;
   const size_t count = broken.size() < refusalSize ? broken.size() : refusalSize - 1;
   std::memcpy(refusal, broken.c_str(), count);
   refusal[count] = '\0';
-  return -1;
+  return PacketVerdict::kRefused;
 }
 
 void RunCommandPacket(uint8_t* packet) {
@@ -86,15 +82,16 @@ void RunCommandPacket(uint8_t* packet) {
 
   // Java supplies no addresses: they are computed from where the elements lie
   // for this call, and are valid only during it.
-  StoreU32(block + lib_command::kPData, AddressWord(packet + kDataArea));
+  StoreU32(block + QV_LIB_COMMAND_P_DATA, AddressWord(packet + kDataArea));
   if (IsRegistration(block)) {
-    const uint32_t recordOffset = LoadU32(block + lib_command::kCmdParam);
-    StoreU32(block + lib_command::kCmdParam, recordOffset + AddressWord(block));  // modulo 2^32
-    uint8_t* callbackWord = block + recordOffset + lib_command::kRegistrationCallbackOffset;
+    const uint32_t recordOffset = LoadU32(block + QV_LIB_COMMAND_CMD_PARAM);
+    StoreU32(block + QV_LIB_COMMAND_CMD_PARAM, recordOffset + AddressWord(block));  // modulo 2^32
+    uint8_t* callbackWord = block + recordOffset + QV_REGISTRATION_CALLBACK_WORD;
     StoreU32(callbackWord, AddressWord(reinterpret_cast<void*>(&AENHandler)));
   } else if (IsPointerRecordCommand(block)) {
-    StoreU32(block + lib_command::kDataSize, kPointerRecordSize);
-    StoreU32(packet + kDataArea + kPointerWordOffset, AddressWord(packet + kDataArea + kPointerRecordSize));
+    StoreU32(block + QV_LIB_COMMAND_DATA_SIZE, QV_POINTER_RECORD_SIZE);
+    StoreU32(packet + kDataArea + QV_POINTER_RECORD_POINTER_WORD,
+             AddressWord(packet + kDataArea + QV_POINTER_RECORD_SIZE));
   }
 
   TraceText text;

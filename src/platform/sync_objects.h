@@ -46,14 +46,14 @@ SyncCreateResult CreateNamedMutex(const char* name);
 
 // Waits without a time limit. A wait on a null handle returns at once.
 // The POSIX layer may spin on a semaphore briefly before it blocks, as the
-// object's recent waits advise (platform/wait_policy.h); it never spins on a
+// object's recent waits advise (platform/posix/wait_policy.h); it never spins on a
 // mutex, which is waited for only when several threads report at once, where
 // a crowd of spinners would take the CPUs from the holder and the callback
 // loop, whose hand-over sets the pace. The Windows layer blocks at once.
 void WaitForSyncObject(SyncHandle handle);
 // Tells a semaphore's waiters that its next release may be late (the
 // releaser begins work of unknown length): a wait that spins goes on for a
-// short grace from now (platform/wait_policy.h), then blocks. The Windows
+// short grace from now (platform/posix/wait_policy.h), then blocks. The Windows
 // layer never spins and ignores it.
 void NoteReleaseMayBeLate(SyncHandle handle);
 // Takes the object when it is free (a semaphore's count above 0, a mutex no

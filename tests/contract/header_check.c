@@ -34,7 +34,7 @@ uint32_t QvRoundTrip(void) {
   return QvLoadU32(qvRecord + QV_AEN_SEQUENCE_NUMBER) + QvLoadU16(qvRecord + QV_AEN_LOCALE);
 }
 
+QvAenCallbackFn qvCallback;
 #if !defined(QV_CONTRACT_LAYOUT_ONLY)
 QvProcessLibCommandFn const qvEntryPoints[] = {ProcessLibCommandIR, ProcessLibCommandIR2};
-QvAenCallbackFn qvCallback;
 #endif

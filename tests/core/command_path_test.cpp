@@ -61,7 +61,8 @@ class CommandPath : public CoreTest {
   }
   std::string Run(std::vector<uint8_t>& packet) {
     char refusal[500] = {};
-    EXPECT_EQ(CheckPacketLimits(packet.data(), packet.size(), refusal, sizeof refusal), 0) << refusal;
+    EXPECT_EQ(CheckPacketLimits(packet.data(), packet.size(), refusal, sizeof refusal), PacketVerdict::kWithinLimits)
+        << refusal;
     ::testing::internal::CaptureStdout();
     RunCommandPacket(packet.data());
     fflush(stdout);

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 // A record that dumps as its status line only.
 std::vector<uint8_t> Record() {
-  std::vector<uint8_t> record(aen_record::kSize, 0);
+  std::vector<uint8_t> record(QV_AEN_RECORD_SIZE, 0);
   StoreU16(&record[0], 7);
   return record;
 }

@@ -2,8 +2,10 @@
 // at a time, every event delivered once, no thread left waiting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <random>
@@ -15,6 +17,8 @@
 #include "controller/init_shutdown.h"
 #include "events/aen_handover.h"
 #include "events/aen_record.h"
+#include "events/handover_probe.h"
+#include "test_bound.h"
 #include "test_support.h"
 
 namespace {
@@ -32,9 +36,21 @@ using bridge_texts::LOOP_NO_OBJECTS;
 using namespace std::chrono_literals;
 constexpr auto kPatience = 10s;  // a hang fails the test instead of blocking
 
+// Waits until the hand-over reaches `state`, at most kPatience.
+::testing::AssertionResult Reaches(const std::function<bool()>& state, const char* what) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!state()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return ::testing::AssertionFailure() << what << " did not happen within 10 s";
+    }
+    std::this_thread::yield();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // A record that dumps as its status line only, tagged with a sequence number.
 std::vector<uint8_t> Record(uint32_t sequence) {
-  std::vector<uint8_t> record(aen_record::kSize, 0);
+  std::vector<uint8_t> record(QV_AEN_RECORD_SIZE, 0);
   StoreU16(&record[0], 7);
   StoreU32(&record[12], sequence);
   return record;
@@ -45,9 +61,8 @@ struct Deliveries {
   std::vector<uint32_t> sequences;
   std::atomic<int> inside{0};
   std::atomic<int> maxInside{0};
-  std::chrono::milliseconds hold{0};
   std::promise<void>* entered = nullptr;  // set when the first delivery starts
-  std::shared_future<void> release;       // the delivery waits for it, if valid
+  std::shared_future<void> release;       // each delivery waits for it, if valid
 };
 
 void Deliver(void* context, const uint8_t* record) {
@@ -60,8 +75,9 @@ void Deliver(void* context, const uint8_t* record) {
     d.entered->set_value();
     d.entered = nullptr;
   }
-  if (d.release.valid()) d.release.wait();
-  std::this_thread::sleep_for(d.hold);
+  if (d.release.valid() && d.release.wait_for(kPatience) != std::future_status::ready) {
+    ADD_FAILURE() << "a delivery was not let go within 10 s";
+  }
   {
     std::lock_guard<std::mutex> lock(d.guard);
     d.sequences.push_back(LoadU32(record + 12));
@@ -78,8 +94,10 @@ class Handover : public CoreTest {
   void TearDown() override {
     StopLoop();
     // Objects still attached with no loop: quorvaneExit's release closes them.
-    BeginExitRelease();
-    EndExitRelease();
+    test_bound::WithinBound("the release of every library thread at the end of the test", kPatience, [] {
+      BeginExitRelease();
+      EndExitRelease();
+    });
     CoreTest::TearDown();
   }
   void Attach() {
@@ -93,12 +111,14 @@ class Handover : public CoreTest {
     loop_ = std::async(std::launch::async, [&d, withDelivery] {
       RunCallbackLoop(withDelivery ? Deliver : nullptr, &d);
     });
-    while (!IsCallbackLoopRunning() && loop_.wait_for(0s) != std::future_status::ready) std::this_thread::yield();
+    ASSERT_TRUE(Reaches([this] { return IsCallbackLoopRunning() || loop_.wait_for(0s) == std::future_status::ready; },
+                        "the start of the loop"));
   }
   void StopLoop() {
     if (!loop_.valid()) return;
     RequestCallbackLoopStop();
-    ASSERT_EQ(loop_.wait_for(kPatience), std::future_status::ready) << "the loop did not end";
+    // The future would wait for a stuck loop for good, also in its destructor.
+    test_bound::WithinBound("the end of the loop after its stop", kPatience, [this] { loop_.wait(); });
     loop_.get();
   }
   // Reports one event on a thread of its own, like a library.
@@ -119,12 +139,19 @@ class Handover : public CoreTest {
 
 TEST_F(Handover, EventsFromTwoThreadsAreDeliveredOneAfterTheOther) {
   Deliveries d;
-  d.hold = 50ms;
+  std::promise<void> entered;
+  std::promise<void> release;
+  d.entered = &entered;
+  d.release = release.get_future().share();
   StartLoop(d);
   auto a = Report(1);
+  ASSERT_EQ(entered.get_future().wait_for(kPatience), std::future_status::ready) << "no delivery began";
   auto b = Report(2);
-  ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready);
-  ASSERT_EQ(b.wait_for(kPatience), std::future_status::ready);
+  // The second report reaches the hand-over while the first is in delivery.
+  ASSERT_TRUE(Reaches([] { return EventHandlersInside() == 2; }, "the second report's arrival in the hand-over"));
+  release.set_value();
+  ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready) << "an AENHandler call did not return";
+  ASSERT_EQ(b.wait_for(kPatience), std::future_status::ready) << "an AENHandler call did not return";
   EXPECT_EQ(a.get(), 1);
   EXPECT_EQ(b.get(), 1);
   std::sort(d.sequences.begin(), d.sequences.end());
@@ -145,28 +172,30 @@ TEST_F(Handover, HandlerReturnsOnlyAfterItsDelivery) {
   d.release = release.get_future().share();
   StartLoop(d);
   auto a = Report(9);
-  ASSERT_EQ(entered.get_future().wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(entered.get_future().wait_for(kPatience), std::future_status::ready) << "no delivery began";
   EXPECT_EQ(a.wait_for(100ms), std::future_status::timeout) << "released before Java handled the event";
   release.set_value();
-  ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready) << "an AENHandler call did not return";
   EXPECT_EQ(a.get(), 1);
 }
 
 TEST_F(Handover, EventsBeforeTheLoopStartsWaitAndAreDelivered) {
   auto a = Report(1);
   auto b = Report(2);
-  EXPECT_EQ(a.wait_for(100ms), std::future_status::timeout);
+  ASSERT_TRUE(Reaches([] { return IsEventPublished() && EventHandlersInside() == 2; },
+                      "one event published and the other queued behind it"));
+  EXPECT_EQ(a.wait_for(0s), std::future_status::timeout);
+  EXPECT_EQ(b.wait_for(0s), std::future_status::timeout);
   Deliveries d;
   StartLoop(d);
-  ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready);
-  ASSERT_EQ(b.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready) << "an AENHandler call did not return";
+  ASSERT_EQ(b.wait_for(kPatience), std::future_status::ready) << "an AENHandler call did not return";
   EXPECT_EQ(d.sequences.size(), 2u);
 }
 
 TEST_F(Handover, StopWhileIdleClosesTheObjects) {
   Deliveries d;
   StartLoop(d);
-  std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(NamesAreFree());
   StopLoop();
   EXPECT_TRUE(NamesAreFree());
@@ -181,10 +210,10 @@ TEST_F(Handover, StopDuringADeliveryFinishesItAndClosesTheObjects) {
   d.release = release.get_future().share();
   StartLoop(d);
   auto a = Report(4);
-  ASSERT_EQ(entered.get_future().wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(entered.get_future().wait_for(kPatience), std::future_status::ready) << "no delivery began";
   RequestCallbackLoopStop();
   release.set_value();
-  ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready) << "an AENHandler call did not return";
   StopLoop();
   EXPECT_EQ(d.sequences, (std::vector<uint32_t>{4}));
   EXPECT_TRUE(NamesAreFree()) << "a later quorvaneInit must not be refused";
@@ -196,7 +225,7 @@ TEST_F(Handover, EventsAfterTheLoopEndedReturnWithoutWaiting) {
   StopLoop();
   const size_t before = Trace().size();  // the loop may have met the stop before it started
   auto late = Report(5);
-  ASSERT_EQ(late.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(late.wait_for(kPatience), std::future_status::ready) << "the late report did not return";
   EXPECT_EQ(late.get(), 1);
   EXPECT_TRUE(d.sequences.empty());
   EXPECT_EQ(Trace().substr(before), std::string(AEN_RECEIVED) + AEN_RETURNED);
@@ -204,12 +233,12 @@ TEST_F(Handover, EventsAfterTheLoopEndedReturnWithoutWaiting) {
 
 TEST_F(Handover, StopBeforeStartEndsTheLoopAndReleasesQueuedEvents) {
   auto queued = Report(6);
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(Reaches(IsEventPublished, "the publication of the event"));
   RequestCallbackLoopStop();
   Deliveries d;
   StartLoop(d);
-  ASSERT_EQ(loop_.wait_for(kPatience), std::future_status::ready);
-  ASSERT_EQ(queued.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(loop_.wait_for(kPatience), std::future_status::ready) << "the loop did not end";
+  ASSERT_EQ(queued.wait_for(kPatience), std::future_status::ready) << "the queued report did not return";
   EXPECT_EQ(d.sequences, (std::vector<uint32_t>{6})) << "the published event is still delivered";
 }
 
@@ -218,7 +247,7 @@ TEST_F(Handover, RestartAfterStopDeliversAgain) {
     Deliveries d;
     StartLoop(d);
     auto a = Report(round);
-    ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready);
+    ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready) << "an AENHandler call did not return";
     StopLoop();
     EXPECT_EQ(d.sequences, (std::vector<uint32_t>{round}));
     Attach();  // what quorvaneInit does: fresh objects clear the stop request
@@ -230,57 +259,90 @@ TEST_F(Handover, WithoutDeliveryEventsAreStillReleased) {
   StartLoop(d, /*withDelivery=*/false);
   auto a = Report(1);
   auto b = Report(2);
-  ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready);
-  ASSERT_EQ(b.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(a.wait_for(kPatience), std::future_status::ready) << "an AENHandler call did not return";
+  ASSERT_EQ(b.wait_for(kPatience), std::future_status::ready) << "an AENHandler call did not return";
   EXPECT_TRUE(d.sequences.empty());
 }
 
 TEST_F(Handover, SecondLoopReturnsAtOnce) {
   Deliveries d;
   StartLoop(d);
-  std::this_thread::sleep_for(20ms);
   auto second = std::async(std::launch::async, [&d] { RunCallbackLoop(Deliver, &d); });
-  EXPECT_EQ(second.wait_for(kPatience), std::future_status::ready);
+  EXPECT_EQ(second.wait_for(kPatience), std::future_status::ready) << "the second loop did not return at once";
 }
 
 // Many library threads report while loops are stopped and restarted at random
 // points: every handler returns, no event is delivered twice, and every event
-// is delivered while a loop runs throughout its report.
+// whose report began and ended while one loop ran, with no stop asked for, is
+// delivered.
 TEST_F(Handover, StressStopAndRestart) {
   constexpr int kThreads = 6;
   constexpr int kEventsPerThread = 400;
-  std::atomic<bool> running{true};
+  // Odd from a loop's start (once it takes events) to the request of its stop.
+  std::atomic<uint64_t> loopLife{0};
+  std::mutex guard;
+  std::vector<uint32_t> reportedWhileALoopRan;  // guarded by `guard`
   std::vector<std::thread> reporters;
   std::atomic<int> returned{0};
   ::testing::internal::CaptureStdout();
   for (int t = 0; t < kThreads; ++t) {
-    reporters.emplace_back([t, &returned] {
+    reporters.emplace_back([&, t] {
       for (int i = 0; i < kEventsPerThread; ++i) {
-        std::vector<uint8_t> record = Record(static_cast<uint32_t>(t * kEventsPerThread + i));
+        const uint32_t sequence = static_cast<uint32_t>(t * kEventsPerThread + i);
+        std::vector<uint8_t> record = Record(sequence);
+        const uint64_t lifeBefore = loopLife.load();
         returned += AENHandler(record.data());
+        if (lifeBefore % 2 == 1 && loopLife.load() == lifeBefore) {
+          std::lock_guard<std::mutex> lock(guard);
+          reportedWhileALoopRan.push_back(sequence);
+        }
       }
     });
   }
   std::mt19937 random(12345);
   Deliveries d;
-  auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (returned.load() < kThreads * kEventsPerThread && std::chrono::steady_clock::now() < deadline) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  auto reportsInALife = [&] {
+    std::lock_guard<std::mutex> lock(guard);
+    return reportedWhileALoopRan.size();
+  };
+  for (int life = 0; returned.load() < kThreads * kEventsPerThread && std::chrono::steady_clock::now() < deadline;
+       ++life) {
     StartLoop(d);
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    ++loopLife;
+    if (life % 4 == 0) {
+      // Every fourth life lasts until a report has fallen wholly into it,
+      // however slow the library threads are, so something is checked.
+      const size_t before = reportsInALife();
+      const ::testing::AssertionResult reached = Reaches(
+          [&] { return reportsInALife() > before || returned.load() == kThreads * kEventsPerThread; },
+          "a report within a loop's life");
+      if (!reached) {
+        ADD_FAILURE() << reached.message();
+        break;
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));  // a life of random length
+    }
+    ++loopLife;
     StopLoop();
     Attach();
   }
   StartLoop(d);  // the last loop takes whatever is still queued
   for (auto& r : reporters) r.join();
   StopLoop();
-  running = false;
   fflush(stdout);
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(returned.load(), kThreads * kEventsPerThread) << "every handler returned 1";
-  std::vector<uint32_t> sorted = d.sequences;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an event was delivered twice";
-  EXPECT_GT(sorted.size(), 0u);
+  std::vector<uint32_t> delivered = d.sequences;
+  std::sort(delivered.begin(), delivered.end());
+  EXPECT_EQ(std::adjacent_find(delivered.begin(), delivered.end()), delivered.end()) << "an event was delivered twice";
+  ASSERT_FALSE(reportedWhileALoopRan.empty()) << "no report fell wholly into a loop's life: nothing was checked";
+  size_t lost = 0;
+  for (uint32_t sequence : reportedWhileALoopRan) {
+    lost += std::binary_search(delivered.begin(), delivered.end(), sequence) ? 0 : 1;
+  }
+  EXPECT_EQ(lost, 0u) << "of " << reportedWhileALoopRan.size() << " events reported while a loop ran";
 }
 
 // ---- quorvaneExit and events that no loop can take
@@ -292,17 +354,23 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The library threads of one test, as a library's exit command sees them: it
-// joins them, so quorvaneExit hangs unless each can leave AENHandler.
+// joins them, so quorvaneExit hangs unless each can leave AENHandler. Its
+// join is bounded, and says so at once when one could not leave.
 std::vector<std::shared_future<int>> eventThreads;
 bool exitJoinedEveryThread = false;
 std::atomic<bool> exitCommandBegan{false};
+std::promise<void>* exitCommandBeginning = nullptr;  // set when the exit command begins, if given
 
 int32_t ExitJoiningEventThreads(void*) {
   exitCommandBegan = true;
+  if (exitCommandBeginning != nullptr) exitCommandBeginning->set_value();
+  exitCommandBeginning = nullptr;
   exitJoinedEveryThread = true;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   for (const std::shared_future<int>& thread : eventThreads) {
-    exitJoinedEveryThread = thread.wait_for(kPatience) == std::future_status::ready && exitJoinedEveryThread;
+    exitJoinedEveryThread = thread.wait_until(deadline) == std::future_status::ready && exitJoinedEveryThread;
   }
+  if (!exitJoinedEveryThread) ADD_FAILURE() << "a library thread was still waiting in AENHandler at the exit command";
   return 0;
 }
 
@@ -316,14 +384,14 @@ class ExitRelease : public Handover {
     eventThreads.clear();
     exitJoinedEveryThread = false;
     exitCommandBegan = false;
+    exitCommandBeginning = nullptr;
     PlantEntry(1, ExitJoiningEventThreads);
   }
   void Reported(uint32_t sequence) { eventThreads.push_back(Report(sequence).share()); }
+  // quorvaneExit, which must return even when a library thread could not leave.
   bool Exit() {
-    ::testing::internal::CaptureStdout();
-    const bool result = QuorvaneExit();
-    fflush(stdout);
-    ::testing::internal::GetCapturedStdout();
+    bool result = false;
+    test_bound::WithinBound("the return of quorvaneExit", 2 * kPatience, [&result] { result = QuorvaneExit(); });
     return result;
   }
 };
@@ -331,9 +399,10 @@ class ExitRelease : public Handover {
 TEST_F(ExitRelease, WithoutALoopEveryWaitingEventIsReleasedAndTheObjectsClosed) {
   // One event published and waiting for its delivery, two queued behind it.
   for (uint32_t sequence = 1; sequence <= 3; ++sequence) Reported(sequence);
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(Reaches([] { return IsEventPublished() && EventHandlersInside() == 3; },
+                      "one event published and two queued behind it"));
   EXPECT_TRUE(Exit());
-  EXPECT_TRUE(exitJoinedEveryThread) << "a library thread was still waiting when the exit command ran";
+  ASSERT_TRUE(exitJoinedEveryThread) << "a library thread was still waiting when the exit command ran";
   for (auto& thread : eventThreads) EXPECT_EQ(thread.get(), 1);
   const std::string trace = Trace();
   EXPECT_EQ(Count(trace, AEN_RECEIVED), 3u);
@@ -371,13 +440,16 @@ TEST_F(ExitRelease, InsidePluginCallbackTheDeliveryCountsAsHandledAndTheQueueIsR
   e.go = go.get_future().share();
   loop_ = std::async(std::launch::async, [&e] { RunCallbackLoop(DeliverAndExit, &e); });
   Reported(1);
-  ASSERT_EQ(e.entered.get_future().wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(e.entered.get_future().wait_for(kPatience), std::future_status::ready) << "no delivery began";
   Reported(2);
   Reported(3);
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(Reaches([] { return EventHandlersInside() == 3; }, "two events queued behind the one in delivery"));
   go.set_value();
-  ASSERT_EQ(e.done.get_future().wait_for(kPatience), std::future_status::ready);
-  for (auto& thread : eventThreads) ASSERT_EQ(thread.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(e.done.get_future().wait_for(kPatience), std::future_status::ready)
+      << "quorvaneExit inside pluginCallback did not return";
+  for (auto& thread : eventThreads) {
+    ASSERT_EQ(thread.wait_for(kPatience), std::future_status::ready) << "a library thread did not leave AENHandler";
+  }
   EXPECT_TRUE(e.exitResult);
   EXPECT_TRUE(exitJoinedEveryThread);
   EXPECT_TRUE(e.deliveredThreadReleased);
@@ -389,12 +461,16 @@ TEST_F(ExitRelease, InsidePluginCallbackTheDeliveryCountsAsHandledAndTheQueueIsR
 }
 
 TEST_F(ExitRelease, WithALoopOnAnotherThreadEventsAreDeliveredNotReleased) {
+  // The first delivery is held until the exit command has begun, so the exit
+  // comes while both events are in the hand-over.
   Deliveries d;
-  d.hold = 50ms;  // the exit command comes while the deliveries go on
+  std::promise<void> exitBegins;
+  exitCommandBeginning = &exitBegins;
+  d.release = exitBegins.get_future().share();
   StartLoop(d);
-  std::this_thread::sleep_for(20ms);
   Reported(1);
   Reported(2);
+  ASSERT_TRUE(Reaches([] { return EventHandlersInside() == 2; }, "both events in the hand-over"));
   EXPECT_TRUE(Exit());
   EXPECT_TRUE(exitJoinedEveryThread);
   std::sort(d.sequences.begin(), d.sequences.end());
@@ -472,7 +548,7 @@ TEST_F(Handover, AnEventReportedOnTheLoopThreadIsDumpedAndReturnedUndelivered) {
   ::testing::internal::CaptureStdout();
   loop_ = std::async(std::launch::async, [&d] { RunCallbackLoop(DeliverAndReportAgain, &d); });
   auto outer = Report(1);
-  ASSERT_EQ(outer.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(outer.wait_for(kPatience), std::future_status::ready) << "the outer report did not return";
   StopLoop();
   fflush(stdout);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), Format(DUMP_STATUS_FORMAT, 7) + Format(DUMP_STATUS_FORMAT, 7));
@@ -499,7 +575,6 @@ TEST_F(Handover, EveryStartThatRunsNoLoopLeavesItsReason) {
   Attach();
   Deliveries d;
   StartLoop(d);
-  std::this_thread::sleep_for(20ms);
   RunCallbackLoop(nullptr, nullptr);
   StopLoop();
   EXPECT_EQ(Trace(), std::string(LOOP_AFTER_STOP) + LOOP_NO_OBJECTS + LOOP_ALREADY_RUNNING);

@@ -98,7 +98,7 @@ ExitingLibraries* exiting = nullptr;
 
 int32_t ExitingLibrary(void* command) {
   ExitingLibraries& e = *exiting;
-  if (static_cast<uint8_t*>(command)[lib_command::kCmd] == lib_command::kCmdExit) {
+  if (static_cast<uint8_t*>(command)[QV_LIB_COMMAND_CMD] == QV_EXIT_LIB) {
     if (e.exitCommands++ == 0) {
       e.insideAtExit = e.commandsInside.load();
       e.exitGate.wait_for(std::chrono::seconds(10));
@@ -113,8 +113,8 @@ int32_t ExitingLibrary(void* command) {
 }
 
 int32_t Route(uint32_t ctrlId) {
-  std::vector<uint8_t> block(lib_command::kSize, 0);
-  StoreU32(block.data() + lib_command::kCtrlId, ctrlId);
+  std::vector<uint8_t> block(QV_LIB_COMMAND_SIZE, 0);
+  StoreU32(block.data() + QV_LIB_COMMAND_CTRL_ID, ctrlId);
   return RouteProcessLibCommand(block.data());
 }
 

@@ -38,8 +38,8 @@ int32_t CheckedEntry(void*) {
 }
 
 std::vector<uint8_t> Block(uint32_t ctrlId) {
-  std::vector<uint8_t> block(lib_command::kSize, 0);
-  StoreU32(block.data() + lib_command::kCtrlId, ctrlId);
+  std::vector<uint8_t> block(QV_LIB_COMMAND_SIZE, 0);
+  StoreU32(block.data() + QV_LIB_COMMAND_CTRL_ID, ctrlId);
   return block;
 }
 
@@ -51,7 +51,9 @@ TEST_F(LibrarySlots, UnloadWaitsForTheCallInsideAndLaterCallsDoNotWait) {
   holdCalls = release.get_future().share();
   PlantEntry(2, HeldEntry);
   auto inside = std::async(std::launch::async, [] { return RouteProcessLibCommand(Block(0x02000001).data()); });
-  while (callsMade.load() == 0) std::this_thread::sleep_for(1ms);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (callsMade.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(callsMade.load(), 1) << "the first call did not reach the library";
 
   auto unload = std::async(std::launch::async, [] { FreeControllerLibraries(); });
   EXPECT_EQ(unload.wait_for(100ms), std::future_status::timeout) << "unloaded while a call was inside";

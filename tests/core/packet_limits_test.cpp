@@ -53,11 +53,11 @@ TEST_P(PacketLimits, AcceptsOrNamesTheBrokenLimit) {
     StoreU32(&packet[20], c.cmdParam);
   }
   char refusal[500] = {};
-  const int result = CheckPacketLimits(packet.data(), c.length, refusal, sizeof refusal);
+  const PacketVerdict verdict = CheckPacketLimits(packet.data(), c.length, refusal, sizeof refusal);
   if (c.refusal.empty()) {
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(verdict, PacketVerdict::kWithinLimits);
   } else {
-    EXPECT_EQ(result, -1);
+    EXPECT_EQ(verdict, PacketVerdict::kRefused);
     EXPECT_EQ(std::string(refusal), c.refusal);
   }
 }

@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-void PlantEntry(int generation, ProcessLibCommandFn entry) {
+void PlantEntry(int generation, QvProcessLibCommandFn entry) {
   FillLibrarySlot(librarySlots[generation == 2 ? kSecondGeneration : kFirstGeneration], nullptr, entry);
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "controller/library_contract.h"
+#include "quorvanejni/controller_library.h"
 
 // Runs each test in a fresh current directory and empties both slots.
 class CoreTest : public ::testing::Test {
@@ -21,7 +21,7 @@ class CoreTest : public ::testing::Test {
 };
 
 // Plants a stand-in entry point in a slot (1 or 2), or empties it (null).
-void PlantEntry(int generation, ProcessLibCommandFn entry);
+void PlantEntry(int generation, QvProcessLibCommandFn entry);
 
 std::string ReadFile(const std::string& path);
 // The file's text with CR LF line ends read as LF.

@@ -22,7 +22,7 @@ namespace {
 
 using namespace bridge_texts;
 
-using Record = std::array<uint8_t, aen_record::kSize>;
+using Record = std::array<uint8_t, QV_AEN_RECORD_SIZE>;
 
 // Runs the dump on a copy of `size` bytes placed in a heap block of exactly
 // that size, so that any read past the end is caught by AddressSanitizer.
@@ -60,25 +60,25 @@ std::string Letters(size_t count) {
 // bytes; each case overwrites the fields it expects to see.
 Record BaseRecord(uint8_t argumentType) {
   Record r{};
-  StoreU16(&r[aen_record::kStatus], 0);
+  StoreU16(&r[QV_AEN_STATUS], 0);
   r[2] = 0xAA;
   r[3] = 0xBB;
-  StoreU32(&r[aen_record::kControllerId], 7);
-  StoreU32(&r[aen_record::kRegistrationId], 3);
-  StoreU32(&r[event_detail::kSequenceNumber], 1234);
-  StoreU32(&r[event_detail::kTimeStamp], 0x5F5E1000);
-  StoreU32(&r[event_detail::kEventCode], 113);
-  StoreU16(&r[event_detail::kLocale], 1);
+  StoreU32(&r[QV_AEN_CONTROLLER_ID], 7);
+  StoreU32(&r[QV_AEN_REGISTRATION_ID], 3);
+  StoreU32(&r[QV_AEN_SEQUENCE_NUMBER], 1234);
+  StoreU32(&r[QV_AEN_TIME_STAMP], 0x5F5E1000);
+  StoreU32(&r[QV_AEN_EVENT_CODE], 113);
+  StoreU16(&r[QV_AEN_LOCALE], 1);
   r[26] = 0x7E;
-  r[event_detail::kClass] = 0;
-  r[event_detail::kArgumentType] = argumentType;
-  for (size_t i = 29; i < event_detail::kArguments; ++i) r[i] = static_cast<uint8_t>(0xC0 + i);
-  for (size_t i = event_detail::kArguments; i < event_detail::kDescription; ++i) {
+  r[QV_AEN_CLASS] = 0;
+  r[QV_AEN_ARGUMENT_TYPE] = argumentType;
+  for (size_t i = 29; i < QV_AEN_ARGUMENTS; ++i) r[i] = static_cast<uint8_t>(0xC0 + i);
+  for (size_t i = QV_AEN_ARGUMENTS; i < QV_AEN_DESCRIPTION; ++i) {
     r[i] = static_cast<uint8_t>(i | 0x80);
   }
   const char description[] = "Controller event text";
-  std::memcpy(&r[event_detail::kDescription], description, sizeof description);
-  for (size_t i = event_detail::kDescription + sizeof description; i < aen_record::kSize; ++i) r[i] = 'x';
+  std::memcpy(&r[QV_AEN_DESCRIPTION], description, sizeof description);
+  for (size_t i = QV_AEN_DESCRIPTION + sizeof description; i < QV_AEN_RECORD_SIZE; ++i) r[i] = 'x';
   return r;
 }
 
@@ -352,7 +352,7 @@ class LocaleDump : public testing::TestWithParam<LocaleCase> {};
 
 TEST_P(LocaleDump, NamesTheWholeValue) {
   Record record = BaseRecord(0);
-  StoreU16(&record[event_detail::kLocale], GetParam().locale);
+  StoreU16(&record[QV_AEN_LOCALE], GetParam().locale);
   HeaderTexts texts;
   texts.locale = GetParam().text;
   EXPECT_EQ(Dump(record), ExpectedDump(texts, 0, kAlternate));
@@ -381,7 +381,7 @@ class ClassDump : public testing::TestWithParam<ClassCase> {};
 
 TEST_P(ClassDump, NamesTheSignedByte) {
   Record record = BaseRecord(0);
-  record[event_detail::kClass] = static_cast<uint8_t>(GetParam().eventClass);
+  record[QV_AEN_CLASS] = static_cast<uint8_t>(GetParam().eventClass);
   HeaderTexts texts;
   texts.eventClass = GetParam().text;
   EXPECT_EQ(Dump(record), ExpectedDump(texts, 0, kAlternate));
@@ -402,10 +402,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeaderDump, U32FieldsWithTheTopBitPrintNegative) {
   Record record = BaseRecord(0);
-  StoreU32(&record[aen_record::kControllerId], 2147483649u);
-  StoreU32(&record[aen_record::kRegistrationId], 0xFFFFFFFF);
-  StoreU32(&record[event_detail::kSequenceNumber], 0x80000000);
-  StoreU32(&record[event_detail::kEventCode], 0xFFFFFFFE);
+  StoreU32(&record[QV_AEN_CONTROLLER_ID], 2147483649u);
+  StoreU32(&record[QV_AEN_REGISTRATION_ID], 0xFFFFFFFF);
+  StoreU32(&record[QV_AEN_SEQUENCE_NUMBER], 0x80000000);
+  StoreU32(&record[QV_AEN_EVENT_CODE], 0xFFFFFFFE);
   HeaderTexts texts;
   texts.controllerId = -2147483647;
   texts.registrationId = -1;
@@ -416,8 +416,8 @@ TEST(HeaderDump, U32FieldsWithTheTopBitPrintNegative) {
 
 TEST(HeaderDump, DescriptionWithoutNulPrintsAll128Bytes) {
   Record record = BaseRecord(0);
-  const std::string text = Letters(event_detail::kDescriptionSize);
-  std::memcpy(&record[event_detail::kDescription], text.data(), text.size());
+  const std::string text = Letters(QV_AEN_DESCRIPTION_SIZE);
+  std::memcpy(&record[QV_AEN_DESCRIPTION], text.data(), text.size());
   HeaderTexts texts;
   texts.description = text;
   EXPECT_EQ(Dump(record), ExpectedDump(texts, 0, kAlternate));
@@ -425,7 +425,7 @@ TEST(HeaderDump, DescriptionWithoutNulPrintsAll128Bytes) {
 
 TEST(HeaderDump, EmptyDescription) {
   Record record = BaseRecord(0);
-  record[event_detail::kDescription] = 0;
+  record[QV_AEN_DESCRIPTION] = 0;
   HeaderTexts texts;
   texts.description = "";
   EXPECT_EQ(Dump(record), ExpectedDump(texts, 0, kAlternate));
@@ -433,10 +433,10 @@ TEST(HeaderDump, EmptyDescription) {
 
 TEST(StringDump, WithoutAnyNulStopsAtTheEndOfTheRecord) {
   Record record = BaseRecord(18);
-  const std::string text = Letters(aen_record::kSize - event_detail::kArguments);
-  std::memcpy(&record[event_detail::kArguments], text.data(), text.size());
+  const std::string text = Letters(QV_AEN_RECORD_SIZE - QV_AEN_ARGUMENTS);
+  std::memcpy(&record[QV_AEN_ARGUMENTS], text.data(), text.size());
   HeaderTexts texts;
-  texts.description = text.substr(event_detail::kArgumentsSize);
+  texts.description = text.substr(QV_AEN_ARGUMENTS_SIZE);
   EXPECT_EQ(Dump(record), ExpectedDump(texts, 18, TypeLine("DQ_EVT_ARGS_STR") + "\tString : " + text + "\n"));
 }
 
@@ -498,7 +498,7 @@ class StatusDump : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusDump, PrintsTheStatusAloneAndReturnsIt) {
   Record record = BaseRecord(7);
-  StoreU16(&record[aen_record::kStatus], GetParam().status);
+  StoreU16(&record[QV_AEN_STATUS], GetParam().status);
   int status = 0;
   EXPECT_EQ(Dump(record, &status), GetParam().line);
   EXPECT_EQ(status, GetParam().status);

@@ -12,23 +12,23 @@
 
 namespace {
 
-using Record = uint8_t[aen_record::kSize];
+using Record = uint8_t[QV_AEN_RECORD_SIZE];
 
 void FillCommon(Record r, uint32_t sequenceNumber, uint8_t argumentType, const char* description) {
-  std::memset(r, 0, aen_record::kSize);
+  std::memset(r, 0, QV_AEN_RECORD_SIZE);
   r[2] = '\r';
   r[3] = '\n';
-  StoreU32(r + aen_record::kControllerId, 0x02000001);
-  StoreU32(r + aen_record::kRegistrationId, 1);
-  StoreU32(r + event_detail::kSequenceNumber, sequenceNumber);
-  StoreU32(r + event_detail::kEventCode, 0x0067);
+  StoreU32(r + QV_AEN_CONTROLLER_ID, 0x02000001);
+  StoreU32(r + QV_AEN_REGISTRATION_ID, 1);
+  StoreU32(r + QV_AEN_SEQUENCE_NUMBER, sequenceNumber);
+  StoreU32(r + QV_AEN_EVENT_CODE, 0x0067);
   r[26] = 0x1A;
   r[29] = 0x1A;
   r[30] = '\r';
   r[31] = '\n';
-  r[event_detail::kArgumentType] = argumentType;
-  std::strncpy(reinterpret_cast<char*>(r + event_detail::kDescription), description,
-               event_detail::kDescriptionSize - 1);
+  r[QV_AEN_ARGUMENT_TYPE] = argumentType;
+  std::strncpy(reinterpret_cast<char*>(r + QV_AEN_DESCRIPTION), description,
+               QV_AEN_DESCRIPTION_SIZE - 1);
 }
 
 // Argument offsets are written out, not taken from the layout table, so the
@@ -38,8 +38,8 @@ void FillCommon(Record r, uint32_t sequenceNumber, uint8_t argumentType, const c
 // locale/class pair with names.
 void RecordA(Record r) {
   FillCommon(r, 4101, 7, "Rebuild progress on VD 02/2");
-  StoreU16(r + event_detail::kLocale, 0x0001);
-  r[event_detail::kClass] = static_cast<uint8_t>(-1);
+  StoreU16(r + QV_AEN_LOCALE, 0x0001);
+  r[QV_AEN_CLASS] = static_cast<uint8_t>(-1);
   StoreU16(r + 44 + ld_group::kTargetId, 2);
   r[44 + ld_group::kFirmwareLdNumber] = 2;
   StoreU16(r + 48 + progress_group::kProgress, 32768);
@@ -50,8 +50,8 @@ void RecordA(Record r) {
 // 52), and an unnamed class.
 void RecordB(Record r) {
   FillCommon(r, 4102, 9, "Unrecoverable medium error during recovery");
-  StoreU16(r + event_detail::kLocale, 0x0003);
-  r[event_detail::kClass] = static_cast<uint8_t>(-3);
+  StoreU16(r + QV_AEN_LOCALE, 0x0003);
+  r[QV_AEN_CLASS] = static_cast<uint8_t>(-3);
   StoreU64(r + 44, 0x0000000100000005ull);
   StoreU16(r + 52 + ld_group::kTargetId, 1);
   r[52 + ld_group::kFirmwareLdNumber] = 1;

@@ -37,19 +37,19 @@ bool InsideArray(uintptr_t start, uint64_t length) {
 int32_t LibraryStandIn(void* libCommand) {
   auto* block = static_cast<uint8_t*>(libCommand);
   if (block != arrayStart + command_packet::kCommandBlock) Broken("the block is not the one in the array");
-  const uint32_t dataSize = LoadU32(block + lib_command::kDataSize);
-  const uintptr_t pData = LoadU32(block + lib_command::kPData);
+  const uint32_t dataSize = LoadU32(block + QV_LIB_COMMAND_DATA_SIZE);
+  const uintptr_t pData = LoadU32(block + QV_LIB_COMMAND_P_DATA);
   if (pData != reinterpret_cast<uintptr_t>(arrayStart) + command_packet::kDataArea) Broken("pData is not offset 44");
   if (!InsideArray(pData, dataSize)) Broken("dataSize runs past the array");
-  if (CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdRegisterAen) {
-    const uintptr_t callbackWord = LoadU32(block + lib_command::kCmdParam) + lib_command::kRegistrationCallbackOffset;
+  if (CommandType(block) == 0 && CommandCode(block) == QV_REGISTER_AEN) {
+    const uintptr_t callbackWord = LoadU32(block + QV_LIB_COMMAND_CMD_PARAM) + QV_REGISTRATION_CALLBACK_WORD;
     if (!InsideArray(callbackWord, 4)) Broken("the callback word lies outside the array");
     if (LoadU32(reinterpret_cast<const uint8_t*>(callbackWord)) != AddressWord(reinterpret_cast<void*>(&AENHandler))) {
       Broken("the callback word does not hold AENHandler");
     }
   }
-  if (CommandType(block) == command_packet::kPointerRecordType && CommandCode(block) == command_packet::kPointerRecordCmd) {
-    if (dataSize != command_packet::kPointerRecordSize) Broken("cmdType 6 cmd 3 without dataSize 32");
+  if (CommandType(block) == QV_POINTER_RECORD_CMD_TYPE && CommandCode(block) == QV_POINTER_RECORD_CMD) {
+    if (dataSize != QV_POINTER_RECORD_SIZE) Broken("cmdType 6 cmd 3 without dataSize 32");
     if (LoadU32(arrayStart + 72) != AddressWord(arrayStart + 76)) Broken("the pointer word is not offset 76");
   }
   // What a library may do: read and write every byte it was given.
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   arrayStart = packet.get();
   arrayLength = size;
   char refusal[500] = {};
-  if (CheckPacketLimits(packet.get(), size, refusal, sizeof refusal) != 0) {
+  if (CheckPacketLimits(packet.get(), size, refusal, sizeof refusal) == PacketVerdict::kRefused) {
     if (std::memcmp(packet.get(), input, size) != 0) Broken("a refused packet was changed");
     if (std::strlen(refusal) == 0) Broken("a refusal without its trace line");
     return 0;
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   RunCommandPacket(packet.get());
   // The status word holds what the stand-in returned (after its inversion of the data).
   const uint8_t* block = packet.get() + command_packet::kCommandBlock;
-  const uint32_t dataSize = LoadU32(block + lib_command::kDataSize);
+  const uint32_t dataSize = LoadU32(block + QV_LIB_COMMAND_DATA_SIZE);
   uint32_t sum = 0;
   for (uint32_t i = 0; i < dataSize; ++i) sum = sum * 31 + static_cast<uint8_t>(~packet[command_packet::kDataArea + i]);
   if (LoadU32(packet.get()) != (sum ^ ControllerId(block))) Broken("the status word is not the library's status");

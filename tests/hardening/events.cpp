@@ -12,21 +12,21 @@ uint8_t PatternByte(uint32_t sequence, size_t offset) {
 }
 
 void FillRecord(uint8_t* record, uint32_t sequence, uint32_t controllerId) {
-  for (size_t i = 0; i < aen_record::kSize; ++i) record[i] = PatternByte(sequence, i);
-  StoreU16(record + aen_record::kStatus, sequence % 8 == 0 ? 0 : 7);
-  StoreU32(record + aen_record::kControllerId, controllerId);
-  StoreU32(record + event_detail::kSequenceNumber, sequence);
+  for (size_t i = 0; i < QV_AEN_RECORD_SIZE; ++i) record[i] = PatternByte(sequence, i);
+  StoreU16(record + QV_AEN_STATUS, sequence % 8 == 0 ? 0 : 7);
+  StoreU32(record + QV_AEN_CONTROLLER_ID, controllerId);
+  StoreU32(record + QV_AEN_SEQUENCE_NUMBER, sequence);
 }
 
 }  // namespace
 
 std::unique_ptr<uint8_t[]> MakeRecord(uint32_t sequence, uint32_t controllerId) {
-  std::unique_ptr<uint8_t[]> record(new uint8_t[aen_record::kSize]);
+  std::unique_ptr<uint8_t[]> record(new uint8_t[QV_AEN_RECORD_SIZE]);
   FillRecord(record.get(), sequence, controllerId);
   return record;
 }
 
-void ReportEvent(AenCallbackFn callback, uint32_t controllerId, EventLedger& ledger) {
+void ReportEvent(QvAenCallbackFn callback, uint32_t controllerId, EventLedger& ledger) {
   const uint32_t sequence = ledger.nextSequence++;
   std::unique_ptr<uint8_t[]> record = MakeRecord(sequence, controllerId);
   ++ledger.reported;
@@ -44,10 +44,10 @@ void DeliverToLedger(void* context, const uint8_t* record) {
   while (now > seen && !ledger.maxDelivering.compare_exchange_weak(seen, now)) {
   }
 
-  const uint32_t sequence = LoadU32(record + event_detail::kSequenceNumber);
-  uint8_t expected[aen_record::kSize];
-  FillRecord(expected, sequence, LoadU32(record + aen_record::kControllerId));
-  const bool whole = std::equal(expected, expected + aen_record::kSize, record);
+  const uint32_t sequence = LoadU32(record + QV_AEN_SEQUENCE_NUMBER);
+  uint8_t expected[QV_AEN_RECORD_SIZE];
+  FillRecord(expected, sequence, LoadU32(record + QV_AEN_CONTROLLER_ID));
+  const bool whole = std::equal(expected, expected + QV_AEN_RECORD_SIZE, record);
   {
     std::lock_guard<std::mutex> lock(ledger.guard);
     if (!whole) {
@@ -62,7 +62,7 @@ void DeliverToLedger(void* context, const uint8_t* record) {
   --ledger.delivering;
 }
 
-EventReporters::EventReporters(AenCallbackFn callback, uint32_t controllerId, int threads, EventLedger& ledger) {
+EventReporters::EventReporters(QvAenCallbackFn callback, uint32_t controllerId, int threads, EventLedger& ledger) {
   for (int t = 0; t < threads; ++t) {
     threads_.emplace_back([this, callback, controllerId, &ledger] {
       while (!stop_.load()) ReportEvent(callback, controllerId, ledger);

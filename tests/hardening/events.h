@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "controller/library_contract.h"
+#include "quorvanejni/controller_library.h"
 #include "events/aen_handover.h"
 
 // Every event of a run; shared by the library threads and the loop.
@@ -36,7 +36,7 @@ std::unique_ptr<uint8_t[]> MakeRecord(uint32_t sequence, uint32_t controllerId);
 // Reports one event through `callback` on the calling thread, as a library
 // does: a record of its own, freed as soon as the callback returns, so a late
 // read by the loop is a use after free under ASan.
-void ReportEvent(AenCallbackFn callback, uint32_t controllerId, EventLedger& ledger);
+void ReportEvent(QvAenCallbackFn callback, uint32_t controllerId, EventLedger& ledger);
 
 // The delivery function of the callback loop (context: the ledger): checks the
 // record and books it.
@@ -46,7 +46,7 @@ void DeliverToLedger(void* ledger, const uint8_t* record);
 // another until stopped.
 class EventReporters {
  public:
-  EventReporters(AenCallbackFn callback, uint32_t controllerId, int threads, EventLedger& ledger);
+  EventReporters(QvAenCallbackFn callback, uint32_t controllerId, int threads, EventLedger& ledger);
   ~EventReporters();
   // Ends every thread after its current report; returns once all have joined.
   void Stop();

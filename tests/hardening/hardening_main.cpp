@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "test_bound.h"
+
 namespace {
 
 // Many tests silence standard output while the bridge prints thousands of
@@ -25,6 +27,7 @@ class FailuresToStderr : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresToStderr);
+  test_bound::BoundEveryTest();
   if (std::getenv("QV_PRIVATE_NAMES") == nullptr) {
     // On the real folder these tests would refuse, and be refused by, any
     // instance of this user on the machine.

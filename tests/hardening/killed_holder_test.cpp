@@ -13,6 +13,7 @@
 #include "bridge_text_format.h"
 #include "controller/init_shutdown.h"
 #include "support.h"
+#include "test_bound.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ class Holder {
 using KilledHolder = HardeningTest;
 
 TEST_F(KilledHolder, LeavesNoStaleNamesBehind) {
-  Watchdog watchdog(std::chrono::seconds(150), "LeavesNoStaleNamesBehind");
+  test_bound::SetTestBound(std::chrono::seconds(150));
   for (const char* mode : {"idle", "delivering"}) {
     SCOPED_TRACE(mode);
     Holder holder(mode);

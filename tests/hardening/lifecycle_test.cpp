@@ -18,6 +18,7 @@
 #include "events.h"
 #include "standin.h"
 #include "support.h"
+#include "test_bound.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ namespace {
 // ones do; the second generation's threads are these.
 std::atomic<EventReporters*> secondGenerationThreads{nullptr};
 int32_t StopEventsOnExit(int generation, uint8_t* block) {
-  if (CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdExit) {
+  if (CommandType(block) == 0 && CommandCode(block) == QV_EXIT_LIB) {
     if (EventReporters* threads = secondGenerationThreads.load()) threads->Stop();
   }
   return DefaultStandIn(generation, block);
@@ -34,7 +35,7 @@ int32_t StopEventsOnExit(int generation, uint8_t* block) {
 using Lifecycle = HardeningTest;
 
 TEST_F(Lifecycle, ExitWhileTheLoopIsParkedThenStopThenStartAgain) {
-  Watchdog watchdog(std::chrono::seconds(150), "ExitWhileTheLoopIsParkedThenStopThenStartAgain");
+  test_bound::SetTestBound(std::chrono::seconds(150));
   SetStandInHandler(2, StopEventsOnExit);
   StdoutSilenced quiet;
   ASSERT_TRUE(QuorvaneInit());
@@ -117,7 +118,7 @@ bool AwaitFlag(const std::atomic<bool>& flag) {
   return true;
 }
 int32_t HoldExitUntilInitTried(int generation, uint8_t* block) {
-  if (CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdExit) {
+  if (CommandType(block) == 0 && CommandCode(block) == QV_EXIT_LIB) {
     exitInsideLibrary = true;
     AwaitFlag(initTried);
   }
@@ -140,7 +141,7 @@ void InitInsideDelivery(void* context, const uint8_t* record) {
 }
 
 TEST_F(Lifecycle, InitInsideTheCallbackWhileExitRunsIsRefusedAsBusy) {
-  Watchdog watchdog(std::chrono::seconds(60), "InitInsideTheCallbackWhileExitRunsIsRefusedAsBusy");
+  test_bound::SetTestBound(std::chrono::seconds(60));
   SetStandInHandler(1, HoldExitUntilInitTried);
   StdoutSilenced quiet;
   ASSERT_TRUE(QuorvaneInit());
@@ -192,7 +193,7 @@ int CyclesToRun() {
 
 TEST_F(Lifecycle, InitExitCyclesLeaveNothingBehind) {
   const int cycles = CyclesToRun();
-  Watchdog watchdog(std::chrono::seconds(150 + cycles / 10), "InitExitCyclesLeaveNothingBehind");
+  test_bound::SetTestBound(std::chrono::seconds(150 + cycles / 10));
   StdoutSilenced quiet;
   EventLedger ledger;
   // Warm-up: the first cycles fill the allocator's and the thread library's

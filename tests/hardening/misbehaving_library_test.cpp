@@ -22,6 +22,7 @@
 #include "platform/sync_objects.h"
 #include "standin.h"
 #include "support.h"
+#include "test_bound.h"
 
 namespace {
 
@@ -72,12 +73,12 @@ TEST_F(Misbehaving, StatusesOfAnyValuePassThroughAndOnlyZeroCounts) {
 // second library as the first left it, so a block that is already scribbled
 // is not followed here either.)
 int32_t Scribble(int generation, uint8_t* block) {
-  const uint32_t dataSize = LoadU32(block + lib_command::kDataSize);
-  uint8_t* data = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(LoadU32(block + lib_command::kPData)));
-  const bool init = CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdInit && dataSize >= 2;
-  if (data != nullptr && LoadU32(block + lib_command::kPData) != 0xFFFFFFFFu) std::memset(data, 0xEE, dataSize);
+  const uint32_t dataSize = LoadU32(block + QV_LIB_COMMAND_DATA_SIZE);
+  uint8_t* data = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(LoadU32(block + QV_LIB_COMMAND_P_DATA)));
+  const bool init = CommandType(block) == 0 && CommandCode(block) == QV_INIT_LIB && dataSize >= 2;
+  if (data != nullptr && LoadU32(block + QV_LIB_COMMAND_P_DATA) != 0xFFFFFFFFu) std::memset(data, 0xEE, dataSize);
   if (init) StoreU16(data, 1);
-  std::memset(block, 0xFF, lib_command::kSize);
+  std::memset(block, 0xFF, QV_LIB_COMMAND_SIZE);
   return init ? 0 : generation;
 }
 
@@ -96,9 +97,9 @@ TEST_F(Misbehaving, ScribbledCommandBlocksAreReportedNotFollowed) {
     for (int generation = 1; generation <= 2; ++generation) {
       // Exactly the array's size on the heap: a write past it stops the test.
       std::vector<uint8_t> packet = MakePacket(c.cmdType, c.cmd, ControllerOf(generation), c.dataArea, c.dataSize);
-      if (c.cmd == 1) StoreU32(packet.data() + command_packet::kCommandBlock + lib_command::kCmdParam, 40);
+      if (c.cmd == 1) StoreU32(packet.data() + command_packet::kCommandBlock + QV_LIB_COMMAND_CMD_PARAM, 40);
       EXPECT_EQ(SendPacket(packet), generation);
-      for (size_t i = command_packet::kCommandBlock; i < command_packet::kCommandBlock + lib_command::kSize; ++i) {
+      for (size_t i = command_packet::kCommandBlock; i < command_packet::kCommandBlock + QV_LIB_COMMAND_SIZE; ++i) {
         ASSERT_EQ(packet[i], 0xFF) << "the library's bytes go back to Java unchanged";
       }
     }
@@ -132,7 +133,7 @@ int32_t BlockOnCommand42(int generation, uint8_t* block) {
 }
 
 TEST_F(Misbehaving, ABlockedLibraryCallHoldsUpNothingElse) {
-  Watchdog watchdog(kPatience, "ABlockedLibraryCallHoldsUpNothingElse");
+  test_bound::SetTestBound(kPatience);
   gate.entered = gate.open = false;
   SetStandInHandler(1, BlockOnCommand42);
   StdoutSilenced quiet;
@@ -196,7 +197,7 @@ void DeliverAndSendCommand(void* ledger, const uint8_t* record) {
 }
 
 TEST_F(Misbehaving, EventsInsideACommandAndCommandsInsidePluginCallbackDoNotDeadlock) {
-  Watchdog watchdog(kPatience, "EventsInsideACommandAndCommandsInsidePluginCallbackDoNotDeadlock");
+  test_bound::SetTestBound(kPatience);
   commandsFromCallback = 0;
   SetStandInHandler(1, ReportAndWait);
   StdoutSilenced quiet;

@@ -39,6 +39,7 @@
 #include "controller/version_report.h"
 #include "standin.h"
 #include "support.h"
+#include "test_bound.h"
 
 namespace {
 
@@ -57,14 +58,14 @@ std::atomic<const char*> phase{"starting"};
 // when it gets the exit command, as real ones do.
 std::atomic<EventReporters*> reporters[3];
 int32_t SoakLibrary(int generation, uint8_t* block) {
-  if (CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdExit) {
+  if (CommandType(block) == 0 && CommandCode(block) == QV_EXIT_LIB) {
     if (EventReporters* threads = reporters[generation].exchange(nullptr)) {
       threads->Stop();
       delete threads;
     }
   }
   const int32_t status = DefaultStandIn(generation, block);
-  if (CommandType(block) == 0 && CommandCode(block) == lib_command::kCmdRegisterAen &&
+  if (CommandType(block) == 0 && CommandCode(block) == QV_REGISTER_AEN &&
       reporters[generation].load() == nullptr) {
     reporters[generation] = new EventReporters(RegisteredCallback(generation), ControllerOf(generation), 3, ledger);
   }
@@ -98,14 +99,14 @@ void SendRandomCommand(std::mt19937& random) {
       const uint32_t area = random() % 64;
       std::vector<uint8_t> packet = MakePacket(1, 1, ctrlId, area, area + 1 + random() % 1000);
       char refusal[500];
-      EXPECT_NE(CheckPacketLimits(packet.data(), packet.size(), refusal, sizeof refusal), 0);
+      EXPECT_EQ(CheckPacketLimits(packet.data(), packet.size(), refusal, sizeof refusal), PacketVerdict::kRefused);
       break;
     }
     default: {
       const uint32_t area = random() % 300;
       std::vector<uint8_t> packet = MakePacket(1 + random() % 200, random() % 256, ctrlId, area,
                                                area == 0 ? 0 : random() % (area + 1));
-      if (packet[4] == 0 && packet[5] == lib_command::kCmdRegisterAen) packet[5] = 2;
+      if (packet[4] == 0 && packet[5] == QV_REGISTER_AEN) packet[5] = 2;
       if (packet[4] == 6 && packet[5] == 3) packet[5] = 4;
       EXPECT_EQ(SendPacket(packet), 0);
       break;
@@ -237,6 +238,7 @@ using Soak = HardeningTest;
 
 TEST_F(Soak, HandOverAcrossRestartsStopsAndExits) {
   const auto duration = SoakDuration();
+  test_bound::SetTestBound(duration + std::chrono::seconds(120));
   ProgressWatchdog watchdog(std::chrono::seconds(60));
   // The dumps of millions of events go nowhere; gtest's own messages need
   // standard output back before any check below.

@@ -12,10 +12,10 @@
 namespace {
 
 std::atomic<StandInHandler> handlers[3];
-std::atomic<AenCallbackFn> callbacks[3];
+std::atomic<QvAenCallbackFn> callbacks[3];
 
 uint8_t* DataOf(const uint8_t* block) {
-  return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(LoadU32(block + lib_command::kPData)));
+  return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(LoadU32(block + QV_LIB_COMMAND_P_DATA)));
 }
 
 }  // namespace
@@ -26,24 +26,24 @@ extern "C" __attribute__((visibility("default"))) int32_t StandInCommand(int gen
 }
 
 int32_t DefaultStandIn(int generation, uint8_t* block) {
-  const uint32_t dataSize = LoadU32(block + lib_command::kDataSize);
+  const uint32_t dataSize = LoadU32(block + QV_LIB_COMMAND_DATA_SIZE);
   uint8_t* data = DataOf(block);
   if (CommandType(block) == 0) {
     switch (CommandCode(block)) {
-      case lib_command::kCmdInit:
+      case QV_INIT_LIB:
         StoreU16(data, 1);
         return 0;
-      case lib_command::kCmdVersion:
+      case QV_GET_VERSION:
         std::memcpy(data, "0001STANDIN", 12);
         return 0;
-      case lib_command::kCmdRegisterAen: {
+      case QV_REGISTER_AEN: {
         const uint8_t* record =
-            reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(LoadU32(block + lib_command::kCmdParam)));
-        const uint32_t callback = LoadU32(record + lib_command::kRegistrationCallbackOffset);
-        callbacks[generation].store(reinterpret_cast<AenCallbackFn>(static_cast<uintptr_t>(callback)));
+            reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(LoadU32(block + QV_LIB_COMMAND_CMD_PARAM)));
+        const uint32_t callback = LoadU32(record + QV_REGISTRATION_CALLBACK_WORD);
+        callbacks[generation].store(reinterpret_cast<QvAenCallbackFn>(static_cast<uintptr_t>(callback)));
         return 0;
       }
-      case lib_command::kCmdExit:
+      case QV_EXIT_LIB:
         return 0;
       default:
         break;
@@ -64,7 +64,7 @@ void ResetStandIns() {
   }
 }
 
-AenCallbackFn RegisteredCallback(int generation) { return callbacks[generation].load(); }
+QvAenCallbackFn RegisteredCallback(int generation) { return callbacks[generation].load(); }
 
 uint32_t ControllerOf(int generation) { return generation == 2 ? 0x02000001u : 0x00000001u; }
 
@@ -72,22 +72,22 @@ std::vector<uint8_t> MakePacket(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, u
                                 uint32_t dataSize) {
   std::vector<uint8_t> packet(command_packet::kDataArea + dataArea, 0);
   uint8_t* block = packet.data() + command_packet::kCommandBlock;
-  block[lib_command::kCmdType] = cmdType;
-  block[lib_command::kCmd] = cmd;
-  StoreU32(block + lib_command::kCtrlId, ctrlId);
-  StoreU32(block + lib_command::kDataSize, dataSize);
+  block[QV_LIB_COMMAND_CMD_TYPE] = cmdType;
+  block[QV_LIB_COMMAND_CMD] = cmd;
+  StoreU32(block + QV_LIB_COMMAND_CTRL_ID, ctrlId);
+  StoreU32(block + QV_LIB_COMMAND_DATA_SIZE, dataSize);
   return packet;
 }
 
 std::vector<uint8_t> MakeRegistrationPacket(int generation) {
-  std::vector<uint8_t> packet = MakePacket(0, lib_command::kCmdRegisterAen, ControllerOf(generation), 200, 0);
-  StoreU32(packet.data() + command_packet::kCommandBlock + lib_command::kCmdParam, 40);  // record at the data area
+  std::vector<uint8_t> packet = MakePacket(0, QV_REGISTER_AEN, ControllerOf(generation), 200, 0);
+  StoreU32(packet.data() + command_packet::kCommandBlock + QV_LIB_COMMAND_CMD_PARAM, 40);  // record at the data area
   return packet;
 }
 
 int32_t SendPacket(std::vector<uint8_t>& packet) {
   char refusal[500] = {};
-  if (CheckPacketLimits(packet.data(), packet.size(), refusal, sizeof refusal) != 0) {
+  if (CheckPacketLimits(packet.data(), packet.size(), refusal, sizeof refusal) == PacketVerdict::kRefused) {
     ADD_FAILURE() << "packet refused: " << refusal;
     return -1;
   }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "controller/library_contract.h"
+#include "quorvanejni/controller_library.h"
 
 // Handles one command of a generation (1 or 2); `block` is the 36-byte LibCommand.
 using StandInHandler = int32_t (*)(int generation, uint8_t* block);
@@ -22,7 +22,7 @@ void SetStandInHandler(int generation, StandInHandler handler);
 void ResetStandIns();
 
 // The callback planted in the last registration record this generation saw.
-AenCallbackFn RegisteredCallback(int generation);
+QvAenCallbackFn RegisteredCallback(int generation);
 
 // The library file names the bridge loads, for /proc/self/maps checks.
 constexpr const char kIrStandInFile[] = "libquorvaneir.so";

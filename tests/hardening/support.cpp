@@ -54,27 +54,6 @@ std::string HardeningTest::TraceText() const {
   return ReadFile((fs::path(scratchDir_) / kDebugTraceFileName).string());
 }
 
-Watchdog::Watchdog(std::chrono::seconds limit, std::string what)
-    : thread_([this, limit, what = std::move(what)] {
-        std::unique_lock<std::mutex> lock(guard_);
-        if (!disarmed_.wait_for(lock, limit, [this] { return done_; })) {
-          std::fprintf(stderr, "watchdog: %s still running after %lld s; aborting\n", what.c_str(),
-                       static_cast<long long>(limit.count()));
-          std::fflush(stderr);
-          std::abort();
-        }
-      }) {}
-
-Watchdog::~Watchdog() {
-  {
-    // Notified under the lock: DRD reports a signal without it as a race.
-    std::lock_guard<std::mutex> lock(guard_);
-    done_ = true;
-    disarmed_.notify_all();
-  }
-  thread_.join();
-}
-
 StdoutSilenced::StdoutSilenced() {
   std::fflush(stdout);
   saved_ = ::dup(STDOUT_FILENO);

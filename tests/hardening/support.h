@@ -1,6 +1,6 @@
 // Shared pieces of the hardening tests: a clean bridge and a scratch current
-// directory per test, a watchdog for anything that could hang, process
-// resource snapshots and child processes.
+// directory per test, process resource snapshots and child processes. Each
+// test's bound is tests/bound's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,22 +28,6 @@ class HardeningTest : public ::testing::Test {
 // Unloads the libraries and closes the named objects, whatever state a test
 // left; prints nothing.
 void ResetBridge();
-
-// Aborts the process with a message when still armed after `limit`: a hang
-// becomes a failure with a core dump instead of a stuck test run.
-class Watchdog {
- public:
-  Watchdog(std::chrono::seconds limit, std::string what);
-  ~Watchdog();
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
- private:
-  std::mutex guard_;
-  std::condition_variable disarmed_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 // Standard output goes to /dev/null while this lives (the bridge's own prints
 // included).

@@ -15,6 +15,7 @@
 
 #include "diag/debug_trace.h"
 #include "support.h"
+#include "test_bound.h"
 
 namespace {
 
@@ -49,12 +50,12 @@ void AppendFromThreads(int process, std::chrono::steady_clock::time_point start)
 using TraceAppends = HardeningTest;
 
 TEST_F(TraceAppends, SixteenThreadsInTwoProcessesLandWholeAndInOrder) {
+  test_bound::SetTestBound(std::chrono::seconds(150));
   const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
   ChildProcess other([start] {
     AppendFromThreads(1, start);
     return 0;
   });
-  Watchdog watchdog(std::chrono::seconds(150), "SixteenThreadsInTwoProcessesLandWholeAndInOrder");  // after the fork
   AppendFromThreads(0, start);
   ASSERT_EQ(other.Wait().exitCode, 0);
 

@@ -27,6 +27,7 @@
 #include "diag/debug_trace.h"
 #include "platform/file_append.h"
 #include "support.h"
+#include "test_bound.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(TraceFileName, NothingThereBlocksOrRedirectsTheTrace) {
        [] { return WriteText(kDebugTraceFileName, "") && ::truncate64(kDebugTraceFileName, kTwoGiB + 1) == 0; },
        nullptr},
   };
-  Watchdog watchdog(std::chrono::seconds(60), "NothingThereBlocksOrRedirectsTheTrace");
+  test_bound::SetTestBound(std::chrono::seconds(60));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needsRoot && !root) {

@@ -16,13 +16,13 @@
 #include "platform/host_process.h"
 #include "platform/shared_region.h"
 #include "support.h"
-#include "within_bound.h"
+#include "test_bound.h"
 
 namespace {
 
 using namespace channel_child;
 using platform::OsHandle;
-using platform_test::WithinBound;
+using test_bound::WithinBound;
 
 constexpr uint32_t kBoundMs = 10000;
 
@@ -72,7 +72,7 @@ class Child {
   // The child's next message; false at the channel's end.
   bool Receive(std::string* message) {
     bool received = false;
-    WithinBound("a message from the channel child, or the channel's end", kBoundMs, [&] {
+    WithinBound("a message from the channel child, or the channel's end", std::chrono::milliseconds(kBoundMs), [&] {
       uint8_t bytes[platform::kControlMessageMax];
       size_t size = 0;
       OsHandle handles[platform::kControlHandlesMax];
@@ -141,7 +141,7 @@ TEST(HostChannel, ASignalWakesAWaiterInTheOtherProcess) {
 
   // No time-out of its own: only the child's wake-up ends the wait. The
   // child needs a while to take the message, so the waiter sleeps by then.
-  WithinBound("the child's wake-up reaching the waiter", kBoundMs, [&] {
+  WithinBound("the child's wake-up reaching the waiter", std::chrono::milliseconds(kBoundMs), [&] {
     ASSERT_TRUE(child.Send(Message(kBumpWord), handles, handleCount));
     while (word->load() == 0) platform::WaitChannelSignal(signal, 0, platform::kWaitForever);
   });

@@ -154,8 +154,8 @@ TEST_P(ArgumentFields, LandAtTheOffsetOfTheirArgumentType) {
       ParseScenario("[ir.event]\narg.type = " + std::to_string(c.argumentType) + "\n" + c.line + "\n");
   ASSERT_TRUE(result.ok) << result.errorLine << ": " << result.problem;
   ASSERT_EQ(First(result).events.size(), 1u);
-  std::array<uint8_t, sim::event_record::kSize> expected{};
-  expected[sim::event_record::kArgumentType] = static_cast<uint8_t>(c.argumentType);
+  std::array<uint8_t, QV_AEN_RECORD_SIZE> expected{};
+  expected[QV_AEN_ARGUMENT_TYPE] = static_cast<uint8_t>(c.argumentType);
   std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + c.offset);
   EXPECT_EQ(Bytes(First(result).events[0].record), Bytes(expected));
 }

@@ -203,7 +203,7 @@ TEST(SimLibrary, ReportsEventsFromItsOwnThreadsAtOnce) {
   std::set<std::thread::id> threads;
   std::set<uint32_t> sequences;
   for (const Delivery& delivery : deliveries) {
-    const uint32_t sequence = LoadU32(delivery.record.data() + sim::event_record::kSequenceNumber);
+    const uint32_t sequence = LoadU32(delivery.record.data() + QV_AEN_SEQUENCE_NUMBER);
     EXPECT_EQ(delivery.record, NumberedRecord(sequence));
     EXPECT_TRUE(delivery.barrierMet) << "all callbacks should have been inside at the same time";
     threads.insert(delivery.thread);
@@ -254,11 +254,11 @@ TEST(SimLibrary, RefusesToReportEventsItCannotDeliver) {
   };
   std::vector<uint8_t> twoClaimedOneGiven = ReportEventsData(one);
   StoreU32(twoClaimedOneGiven.data(), 2);
-  std::vector<uint8_t> tooMany(4 + 65 * sim::event_record::kSize);
+  std::vector<uint8_t> tooMany(4 + 65 * QV_AEN_RECORD_SIZE);
   StoreU32(tooMany.data(), 65);
   const Case cases[] = {
       {"no thread count", std::vector<uint8_t>(3), sim::control::kDataTooSmall},
-      {"zero threads", std::vector<uint8_t>(4 + sim::event_record::kSize), sim::control::kBadThreadCount},
+      {"zero threads", std::vector<uint8_t>(4 + QV_AEN_RECORD_SIZE), sim::control::kBadThreadCount},
       {"65 threads", tooMany, sim::control::kBadThreadCount},
       {"records missing", twoClaimedOneGiven, sim::control::kDataTooSmall},
       {"last record cut", std::vector<uint8_t>(report.begin(), report.end() - 1), sim::control::kDataTooSmall},
@@ -374,14 +374,17 @@ TEST_P(EachGeneration, LogsEachCommandAndCallback) {
       tag + " cmd cmdType=0 cmd=9 ctrlId=0x00000000 dataSize=0 pData=null cmdParam=0x00000000",
       tag + " exit status=0",
   };
-  // The callback line comes from the event thread, so only its place after the
-  // report command is fixed; every other line is in command order.
+  // The callback lines come from the event thread, so only their places after
+  // the report command are fixed; every other line is in command order.
   std::vector<std::string> lines = Lines(sim.LogText());
-  const std::string callbackLine = tag + " callback returned 1 seq=7";
-  const auto found = std::find(lines.begin(), lines.end(), callbackLine);
-  ASSERT_NE(found, lines.end()) << sim.LogText();
-  EXPECT_GT(found - lines.begin(), 5) << sim.LogText();
-  lines.erase(found);
+  const auto called = std::find(lines.begin(), lines.end(), tag + " callback seq=7");
+  ASSERT_NE(called, lines.end()) << sim.LogText();
+  EXPECT_GT(called - lines.begin(), 5) << sim.LogText();
+  lines.erase(called);
+  const auto returned = std::find(lines.begin(), lines.end(), tag + " callback returned 1 seq=7");
+  ASSERT_NE(returned, lines.end()) << sim.LogText();
+  EXPECT_GT(returned - lines.begin(), 5) << sim.LogText();
+  lines.erase(returned);
   ASSERT_EQ(lines.size(), expected.size()) << sim.LogText();
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_TRUE(std::regex_match(lines[i], std::regex(expected[i]))) << lines[i] << "\n  expected: " << expected[i];

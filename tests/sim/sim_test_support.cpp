@@ -99,7 +99,7 @@ SimUnderTest::SimUnderTest(const SimGeneration& generation, const char* scenario
   const std::string copy = scratch_.Path(source.filename().string());
   std::filesystem::copy_file(source, copy);
   module_ = OpenModule(copy);
-  if (module_) entry_ = reinterpret_cast<ProcessLibCommandFn>(ModuleSymbol(module_, generation.entryName));
+  if (module_) entry_ = reinterpret_cast<QvProcessLibCommandFn>(ModuleSymbol(module_, generation.entryName));
 }
 
 SimUnderTest::~SimUnderTest() {
@@ -117,12 +117,12 @@ int32_t SimUnderTest::Send(uint8_t cmdType, uint8_t cmd, std::vector<uint8_t>& d
   constexpr size_t kGuardSize = 16;
   constexpr uint8_t kGuardByte = 0xE7;
   LibCommandBlock command;
-  command.bytes[lib_command::kCmdType] = cmdType;
-  command.bytes[lib_command::kCmd] = cmd;
-  StoreU32(command.bytes + lib_command::kCtrlId, ctrlId);
-  StoreU32(command.bytes + lib_command::kDataSize, static_cast<uint32_t>(data.size()));
+  command.bytes[QV_LIB_COMMAND_CMD_TYPE] = cmdType;
+  command.bytes[QV_LIB_COMMAND_CMD] = cmd;
+  StoreU32(command.bytes + QV_LIB_COMMAND_CTRL_ID, ctrlId);
+  StoreU32(command.bytes + QV_LIB_COMMAND_DATA_SIZE, static_cast<uint32_t>(data.size()));
   std::vector<uint8_t> packet(kDataOffset + data.size() + kGuardSize, kGuardByte);
-  StoreU32(command.bytes + lib_command::kPData, AddressWord(packet.data() + kDataOffset));
+  StoreU32(command.bytes + QV_LIB_COMMAND_P_DATA, AddressWord(packet.data() + kDataOffset));
   std::copy(std::begin(command.bytes), std::end(command.bytes), packet.begin() + kBlockOffset);
   std::copy(data.begin(), data.end(), packet.begin() + kDataOffset);
   const std::vector<uint8_t> before = packet;
@@ -138,33 +138,33 @@ int32_t SimUnderTest::Send(uint8_t cmdType, uint8_t cmd, std::vector<uint8_t>& d
 }
 
 int32_t SimUnderTest::SendExit() {
-  return SendRaw(0, lib_command::kCmdExit, 0, 0, 0, 0);
+  return SendRaw(0, QV_EXIT_LIB, 0, 0, 0, 0);
 }
 
 int32_t SimUnderTest::SendRaw(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, uint32_t cmdParam, uint32_t dataSize,
                               uint32_t pDataWord) {
   LibCommandBlock block;
-  block.bytes[lib_command::kCmdType] = cmdType;
-  block.bytes[lib_command::kCmd] = cmd;
-  StoreU32(block.bytes + lib_command::kCtrlId, ctrlId);
-  StoreU32(block.bytes + lib_command::kCmdParam, cmdParam);
-  StoreU32(block.bytes + lib_command::kDataSize, dataSize);
-  StoreU32(block.bytes + lib_command::kPData, pDataWord);
+  block.bytes[QV_LIB_COMMAND_CMD_TYPE] = cmdType;
+  block.bytes[QV_LIB_COMMAND_CMD] = cmd;
+  StoreU32(block.bytes + QV_LIB_COMMAND_CTRL_ID, ctrlId);
+  StoreU32(block.bytes + QV_LIB_COMMAND_CMD_PARAM, cmdParam);
+  StoreU32(block.bytes + QV_LIB_COMMAND_DATA_SIZE, dataSize);
+  StoreU32(block.bytes + QV_LIB_COMMAND_P_DATA, pDataWord);
   return entry_(block.bytes);
 }
 
 int32_t SimUnderTest::RegisterRecordingCallback() {
-  std::vector<uint8_t> record(lib_command::kRegistrationCallbackOffset + 4);
-  StoreU32(record.data() + lib_command::kRegistrationCallbackOffset,
+  std::vector<uint8_t> record(QV_REGISTRATION_CALLBACK_WORD + 4);
+  StoreU32(record.data() + QV_REGISTRATION_CALLBACK_WORD,
            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&RecordingCallback)));
-  return SendRaw(0, lib_command::kCmdRegisterAen, 0, AddressWord(record.data()), 0, 0);
+  return SendRaw(0, QV_REGISTER_AEN, 0, AddressWord(record.data()), 0, 0);
 }
 
 EventRecord NumberedRecord(uint32_t sequence) {
   EventRecord record;
   for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(sequence * 31 + i);
-  StoreU16(record.data() + sim::event_record::kStatus, 0);
-  StoreU32(record.data() + sim::event_record::kSequenceNumber, sequence);
+  StoreU16(record.data() + QV_AEN_STATUS, 0);
+  StoreU32(record.data() + QV_AEN_SEQUENCE_NUMBER, sequence);
   return record;
 }
 
@@ -208,7 +208,7 @@ int RecordingCallback(void* recordAddress) {
       lock, std::chrono::seconds(5), [&] { return recorder.arrived >= recorder.barrier && !recorder.hold; });
   recorder.deliveries.push_back(delivery);
   recorder.changed.notify_all();
-  return recorder.resultFor ? recorder.resultFor(LoadU32(delivery.record.data() + sim::event_record::kSequenceNumber))
+  return recorder.resultFor ? recorder.resultFor(LoadU32(delivery.record.data() + QV_AEN_SEQUENCE_NUMBER))
                             : 1;
 }
 

@@ -13,8 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "controller/library_contract.h"
-#include "event_record_layout.h"
+#include "quorvanejni/controller_library.h"
 
 namespace simtest {
 
@@ -64,7 +63,7 @@ class SimUnderTest {
   SimUnderTest& operator=(const SimUnderTest&) = delete;
 
   bool loaded() const { return module_ != nullptr; }
-  ProcessLibCommandFn entry() const { return entry_; }
+  QvProcessLibCommandFn entry() const { return entry_; }
   void* FindSymbol(const char* name) const;
   std::string scenarioPath() const { return scratch_.Path("scenario.scn"); }
   std::string missingScenarioPath() const { return scratch_.Path("missing.scn"); }
@@ -88,10 +87,10 @@ class SimUnderTest {
  private:
   ScratchDir scratch_;
   void* module_ = nullptr;
-  ProcessLibCommandFn entry_ = nullptr;
+  QvProcessLibCommandFn entry_ = nullptr;
 };
 
-using EventRecord = std::array<uint8_t, sim::event_record::kSize>;
+using EventRecord = std::array<uint8_t, QV_AEN_RECORD_SIZE>;
 
 // A record whose bytes are all derived from the sequence number, so that a mixed-up copy shows.
 EventRecord NumberedRecord(uint32_t sequence);

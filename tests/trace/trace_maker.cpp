@@ -28,11 +28,11 @@ namespace {
 bool RunPacket(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, uint32_t cmdParam, size_t dataSize) {
   std::vector<uint8_t> packet(command_packet::kDataArea + dataSize);
   uint8_t* block = packet.data() + command_packet::kCommandBlock;
-  block[lib_command::kCmdType] = cmdType;
-  block[lib_command::kCmd] = cmd;
-  StoreU32(block + lib_command::kCtrlId, ctrlId);
-  StoreU32(block + lib_command::kCmdParam, cmdParam);
-  StoreU32(block + lib_command::kDataSize, static_cast<uint32_t>(dataSize));
+  block[QV_LIB_COMMAND_CMD_TYPE] = cmdType;
+  block[QV_LIB_COMMAND_CMD] = cmd;
+  StoreU32(block + QV_LIB_COMMAND_CTRL_ID, ctrlId);
+  StoreU32(block + QV_LIB_COMMAND_CMD_PARAM, cmdParam);
+  StoreU32(block + QV_LIB_COMMAND_DATA_SIZE, static_cast<uint32_t>(dataSize));
   return CurrentBackend().runPacket(packet.data(), packet.size());
 }
 

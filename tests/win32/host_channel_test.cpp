@@ -9,7 +9,7 @@
 
 #include "platform/control_channel.h"
 #include "platform/host_process.h"
-#include "within_bound.h"
+#include "test_bound.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(Win32HostChannel, TheHostsDeathIsSeenWhileAnotherProcessHoldsItsEndOfTheCha
 
   platform::KillHostProcess(host);
   bool received = true;
-  platform_test::WithinBound("the end of the channel after the host's death", 10000, [&] {
+  test_bound::WithinBound("the end of the channel after the host's death", std::chrono::seconds(10), [&] {
     uint8_t bytes[platform::kControlMessageMax];
     size_t size = 0;
     platform::OsHandle handles[platform::kControlHandlesMax];

@@ -1,5 +1,6 @@
 // quorvanejni.dll as the JVM uses it: loaded by path with LoadLibrary, the
-// twelve natives found by their undecorated JNI short names, and called the
+// twelve natives of the plugin classes and the four of QuorvaneDiagnostics
+// found by their undecorated JNI short names, and called the
 // way a Windows JVM of the bridge's word size calls them (jni_host_call.h),
 // the calling thread's JNIEnv first. Each call checks that the native kept
 // the calling convention and that it released every array element buffer
@@ -17,7 +18,7 @@ enum class PluginClass { kQuorvanePlugin, kQuorvaneIRPlugin };
 const char* ClassName(PluginClass pluginClass);  // "plugins/QuorvanePlugin", ...
 
 // Loads the bridge from its build folder (or from `file`) and resolves all
-// twelve natives; false, with the reason, when one is missing. One bridge
+// sixteen natives; false, with the reason, when one is missing. One bridge
 // per process.
 bool LoadBridge(std::string& problem);
 bool LoadBridgeFrom(const std::string& file, std::string& problem);
@@ -32,5 +33,11 @@ bool ProcessNativeCommand(PluginClass pluginClass, jobject object, jbyteArray pa
 jstring GetVersion(PluginClass pluginClass);
 void StartCallbackThread(PluginClass pluginClass, jobject object, jbyteArray array);
 void StopCallbackThread(PluginClass pluginClass);
+
+// The natives of plugins.QuorvaneDiagnostics.
+jstring LastInitFailure();
+bool IsCallbackLoopParked();
+jint HostState();
+jstring AwaitHostDeath(jlong millis);
 
 }  // namespace host_bridge

@@ -38,15 +38,20 @@ int32_t Report(uint32_t ctrlId, const std::vector<Record>& records) {
   return static_cast<int32_t>(U32(Send(kPlain, Plugin(kPlain), ReportEventsPacket(ctrlId, records)).after, kStatus));
 }
 
-// pluginCallback that notes when two deliveries overlap; it holds each one
-// a little so that an overlap would show.
+// pluginCallback that notes when two deliveries overlap; it holds the first
+// one until the library has reported all of its events, so an overlap would
+// show.
 struct OverlapWatch {
+  const World& world;
+  size_t reports;  // by the first library
   std::atomic<int> inside{0};
+  std::atomic<int> calls{0};
   std::atomic<bool> overlapped{false};
+  std::atomic<bool> allReportedDuringTheFirst{false};
   host_jvm::PluginCallback Callback() {
     return [this](JNIEnv*, jbyteArray) {
       if (++inside > 1) overlapped = true;
-      ::Sleep(50);
+      if (++calls == 1) allReportedDuringTheFirst = world.AwaitSimLogLines("ir1 callback seq=", reports);
       --inside;
       return 0;
     };
@@ -57,7 +62,7 @@ TEST(HostEvents, EventsOfSeveralLibraryThreadsArriveOneAtATimeThenTheLoopStopsAn
   World world({Library::kIr, Library::kIr2});
   StdoutCapture capture;
   ASSERT_NO_FATAL_FAILURE(StartBridgeWithRegisteredEvents());
-  OverlapWatch watch;
+  OverlapWatch watch{world, 3};
   jobject plugin = Plugin(kPlain, watch.Callback());
   jbyteArray array = host_jvm::NewByteArray(Record(kRecordSize, 0));
   const std::vector<Record> firstRecords = {EventRecord(0x01000005, 1), EventRecord(0x01000006, 2),
@@ -95,6 +100,7 @@ TEST(HostEvents, EventsOfSeveralLibraryThreadsArriveOneAtATimeThenTheLoopStopsAn
   EXPECT_TRUE(restarted);
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.callbacksReturnedOne, 1u);
+  EXPECT_TRUE(watch.allReportedDuringTheFirst) << "the library did not report its events during the first delivery";
   EXPECT_FALSE(watch.overlapped) << "two deliveries ran at the same time";
 
   const std::vector<host_jvm::Delivery> deliveries = host_jvm::Deliveries(plugin);
@@ -129,6 +135,7 @@ TEST(HostEvents, AnEventReportedBeforeTheLoopStartsWaitsForIt) {
   ASSERT_NO_FATAL_FAILURE(StartBridgeWithRegisteredEvents());
   const Record record = EventRecord(0x01000001, 7, 0x1F);
   EXPECT_EQ(Report(kIrCtrlId, {record}), 0);
+  ASSERT_TRUE(world.AwaitSimLogLines("ir1 callback seq=", 1)) << "the library did not report its event";
   const host_support::EventThreadsEnded held = WaitForEventThreads(kIrCtrlId, 500);
 
   jobject plugin = Plugin(kPlain);

@@ -35,16 +35,6 @@ constexpr DWORD kBoundMs = 10000;
 constexpr uint32_t kMark = 0x5A5A5A5A;
 constexpr int kSenders = 4;
 
-// Waits until the simulator's log holds `count` lines with `part`.
-bool AwaitLogLines(const World& world, const std::string& part, size_t count) {
-  for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < kBoundMs; ::Sleep(5)) {
-    size_t found = 0;
-    for (const std::string& line : world.SimLog()) found += line.find(part) != std::string::npos;
-    if (found >= count) return true;
-  }
-  return false;
-}
-
 // One command sent on a thread of its own; it waits in the library for the
 // library's event threads, so it is still inside when the host dies.
 struct CallInFlight {
@@ -109,7 +99,7 @@ TEST(IsolationHostDeath, AKilledHostFailsEveryCallInFlightThenExitAndInitStartAF
               0u);
     ASSERT_EQ(::WaitForSingleObject(delivered, kBoundMs), WAIT_OBJECT_0) << "the event did not reach pluginCallback";
     for (int i = 0; i < kSenders; ++i) calls.push_back(std::make_unique<CallInFlight>());
-    ASSERT_TRUE(AwaitLogLines(world, "cmd cmdType=240 cmd=2 ", kSenders)) << "the commands did not reach the library";
+    ASSERT_TRUE(world.AwaitSimLogLines("cmd cmdType=240 cmd=2 ", kSenders)) << "the commands did not reach the library";
 
     // As a library's fault would end it.
     HANDLE host = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, firstHost);

@@ -185,11 +185,15 @@ jint CallPluginCallback(JNIEnv* env, jobject object, jmethodID method, jbyteArra
       Fail("CallIntMethod: method id %p is not pluginCallback of %s", static_cast<void*>(method),
            instance->objectClass->className.c_str());
     }
-    JavaObject* array = Resolve(state, arrayArgument, JavaObject::Kind::kByteArray, "CallIntMethod");
+    // A null array is a valid argument of a Java call (a loop started with none).
+    JavaObject* array = arrayArgument == nullptr
+                            ? nullptr
+                            : Resolve(state, arrayArgument, JavaObject::Kind::kByteArray, "CallIntMethod");
     for (const auto& entry : state.elements) {
       if (entry.second.takenBy == env) Fail("CallIntMethod: Java is called while array elements are still held");
     }
-    instance->deliveries.push_back(Delivery{arrayArgument, array->bytes, ::GetCurrentThreadId()});
+    instance->deliveries.push_back(
+        Delivery{arrayArgument, array != nullptr ? array->bytes : std::vector<uint8_t>{}, ::GetCurrentThreadId()});
     behaviour = instance->behaviour;
   }
   return behaviour ? behaviour(env, arrayArgument) : 0;

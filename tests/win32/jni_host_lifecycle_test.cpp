@@ -156,7 +156,7 @@ TEST(HostLifecycle, ExitWithAnEventWaitingAndNoLoopReleasesItAndANewInitStarts) 
   StdoutCapture capture;
   ASSERT_NO_FATAL_FAILURE(StartWithRegisteredEvents());
   EXPECT_EQ(Status(ReportEventsPacket(kIrCtrlId, {EventRecord(0x01000001, 1)})), 0);
-  ::Sleep(200);  // the library thread waits in AENHandler by now
+  ASSERT_TRUE(world.AwaitSimLogLines("ir1 callback seq=", 1)) << "the library did not report its event";
   const bool exited = host_bridge::QuorvaneExit(kPlain, Plugin(kPlain));
   const bool restarted = host_bridge::QuorvaneInit(kPlain, Plugin(kPlain));
   capture.Finish();
@@ -175,11 +175,15 @@ TEST(HostLifecycle, ExitInsidePluginCallbackCountsTheDeliveryAsHandledAndRelease
   StdoutCapture capture;
   ASSERT_NO_FATAL_FAILURE(StartWithRegisteredEvents());
   std::atomic<int> calls{0};
+  std::atomic<bool> secondReported{false};
   std::atomic<bool> exitResult{false};
+  HANDLE exitReturned = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
   jobject plugin = Plugin(kPlain, [&](JNIEnv*, jbyteArray) {
     if (++calls == 1) {
-      ::Sleep(100);  // the second event queues behind this one
+      // The second event queues behind this one.
+      secondReported = world.AwaitSimLogLines("ir1 callback seq=", 2);
       exitResult = host_bridge::QuorvaneExit(kPlain, Plugin(kPlain));
+      ::SetEvent(exitReturned);
     }
     return 0;
   });
@@ -187,13 +191,15 @@ TEST(HostLifecycle, ExitInsidePluginCallbackCountsTheDeliveryAsHandledAndRelease
   {
     CallbackLoop loop(kPlain, plugin, host_jvm::NewByteArray(Record(kRecordSize, 0)));
     EXPECT_EQ(Status(ReportEventsPacket(kIrCtrlId, {EventRecord(0x01000001, 1), EventRecord(0x01000001, 2)})), 0);
-    for (int i = 0; i < 1000 && !exitResult.load(); ++i) ::Sleep(10);
+    EXPECT_EQ(::WaitForSingleObject(exitReturned, 20000), WAIT_OBJECT_0) << "quorvaneExit inside pluginCallback";
     host_bridge::StopCallbackThread(kPlain);
     loopEnded = loop.HasReturned(10000);
   }
   const bool restarted = host_bridge::QuorvaneInit(kPlain, Plugin(kPlain));
   capture.Finish();
 
+  ::CloseHandle(exitReturned);
+  EXPECT_TRUE(secondReported.load()) << "the library did not report its second event";
   EXPECT_TRUE(exitResult.load());
   EXPECT_EQ(calls.load(), 1);
   EXPECT_TRUE(loopEnded);
@@ -276,8 +282,8 @@ TEST(HostLifecycle, EveryStartThatRunsNoLoopLeavesItsReason) {
   {
     CallbackLoop first(kPlain, Plugin(kPlain), array);
     CallbackLoop second(kPlain, Plugin(kPlain), array);
-    // One of the two returns at once; the stop ends the other.
-    for (int i = 0; i < 1000 && !first.HasReturned(0) && !second.HasReturned(0); ++i) ::Sleep(10);
+    // The first is parked, so the second returns at once; the stop ends the first.
+    EXPECT_TRUE(second.HasReturned(10000));
     host_bridge::StopCallbackThread(kPlain);
   }
   capture.Finish();

@@ -163,9 +163,11 @@ inline void StartBridgeWithRegisteredEvents(std::initializer_list<uint32_t> ctrl
   }
 }
 
-// A Java thread parked in startCallbackThread. It must have returned by the
-// end of the scope; a loop that does not end fails the process instead of
-// hanging the test run.
+// A Java thread in startCallbackThread: once constructed, a loop is parked
+// (as an application's loop thread is before anything else happens), or
+// this start returned at once. It must have returned by the end of the
+// scope; a loop that does not end fails the process instead of hanging the
+// test run.
 class CallbackLoop {
  public:
   CallbackLoop(PluginClass pluginClass, jobject plugin, jbyteArray array)
@@ -176,7 +178,11 @@ class CallbackLoop {
       exceptionLeftPending_ = host_jvm::TakePendingException(host_jvm::CurrentThreadEnv());
       ::SetEvent(returned_);
     });
-    while (threadId_ == 0) ::Sleep(1);
+    const DWORD start = ::GetTickCount();
+    while (threadId_ == 0 || (!host_bridge::IsCallbackLoopParked() && !HasReturned(0))) {
+      if (::GetTickCount() - start > 20000) host_jvm::Fail("startCallbackThread neither parked nor returned in 20 s");
+      ::Sleep(1);
+    }
   }
   ~CallbackLoop() {
     if (!HasReturned(20000)) host_jvm::Fail("startCallbackThread did not return");

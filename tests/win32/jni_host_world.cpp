@@ -69,6 +69,15 @@ std::vector<std::string> World::SimLog() const {
   return lines;
 }
 
+bool World::AwaitSimLogLines(const std::string& part, size_t count) const {
+  for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000; ::Sleep(5)) {
+    size_t found = 0;
+    for (const std::string& line : SimLog()) found += line.find(part) != std::string::npos;
+    if (found >= count) return true;
+  }
+  return false;
+}
+
 void World::RemoveLibraryFile(Library library) const { ::DeleteFileA(dir_.File(FileName(library)).c_str()); }
 
 StdoutCapture::StdoutCapture() {

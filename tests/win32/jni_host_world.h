@@ -24,6 +24,8 @@ class World {
 
   std::string Trace() const;                  // bytes of quorvanejnidebug.txt
   std::vector<std::string> SimLog() const;    // observation log lines, line ends removed
+  // Waits at most 10 s until the log holds `count` lines with `part`.
+  bool AwaitSimLogLines(const std::string& part, size_t count) const;
   void RemoveLibraryFile(Library library) const;
   const std::string& Directory() const { return dir_.path(); }
 

@@ -13,7 +13,7 @@
 //   creation of a held name hands back the same object and reports that the
 //   name existed, as the Windows kernel does.
 // A wait that does not get its object at once spins for a while first, or
-// not, as the object's recent waits advise (platform/wait_policy.h).
+// not, as the object's recent waits advise (posix/wait_policy.h).
 #include "platform/sync_objects.h"
 
 #include <cerrno>
@@ -30,7 +30,7 @@
 
 #include "platform/posix/lock_folder.h"
 #include "platform/posix/unique_fd.h"
-#include "platform/wait_policy.h"
+#include "platform/posix/wait_policy.h"
 
 namespace platform {
 namespace {
@@ -45,7 +45,7 @@ struct SyncObject {
   bool isMutex;            // mutex waits never spin: platform/sync_objects.h
   std::vector<posix::UniqueFd> locks;  // hold the name's flocks while the object lives
   int handleCount = 1;     // guarded by registryMutex
-  WaitHints hints;         // whether waits spin: platform/wait_policy.h
+  WaitHints hints;         // whether waits spin: posix/wait_policy.h
 };
 
 // Guards `registry` and every SyncObject::handleCount.
@@ -65,7 +65,7 @@ int64_t NowNs() {
 int32_t CurrentCpu() { return ::sched_getcpu(); }
 
 // Spins until the object is taken, the budget is spent or the releaser has
-// said the release may be late (platform/wait_policy.h); the clock is read
+// said the release may be late (posix/wait_policy.h); the clock is read
 // every 64 tries only (about 1.5 µs apart).
 bool SpinFor(SyncObject* object, int64_t start) {
   sem_t* semaphore = &object->semaphore;

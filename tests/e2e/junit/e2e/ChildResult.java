@@ -47,6 +47,8 @@ public record ChildResult(Path dir, int exitCode, String stdout, String stderr, 
         assertFalse(stderr.contains(JNI_WARNING), () -> "-Xcheck:jni warning on stderr; " + this);
         assertFalse(results.stream().anyMatch(line -> line.contains(" threw ")),
                 () -> "a step threw; " + this);
+        assertFalse(results.stream().anyMatch(line -> line.equals("await timeout") || line.equals("simlog timeout")),
+                () -> "what a step of the child waited for did not happen; " + this);
         return this;
     }
 

@@ -76,8 +76,8 @@ class EventDeliveryTest {
     @Test
     void eventReportedBeforeTheLoopStartsIsDeliveredWhenItStarts(@TempDir Path dir) throws Exception {
         ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
-                .steps("init", registration(SECOND), report(SECOND, SECOND_EVENT), "sleep=200", "loop=268",
-                        waitForEventThreads(SECOND), "stop", "join")
+                .steps("init", registration(SECOND), report(SECOND, SECOND_EVENT), "simlog=ir2 callback seq=",
+                        "loop=268", waitForEventThreads(SECOND), "stop", "join")
                 .run().assertClean();
 
         assertWaitDone(run.outcomes("cmd").get(2), 1, run);
@@ -93,9 +93,9 @@ class EventDeliveryTest {
     @Test
     void twoSimultaneousEventsAreDeliveredOneAtATime(@TempDir Path dir) throws Exception {
         ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
-                .steps("init", registration(FIRST), "loop=268", "callback=sleep:300",
+                .steps("init", registration(FIRST), "loop=268", "callback=block",
                         report(FIRST, FIRST_EVENT, SECOND_EVENT), "await=delivered",
-                        EventPackets.query(FIRST), waitForEventThreads(FIRST), "stop", "join")
+                        EventPackets.query(FIRST), "unblock", waitForEventThreads(FIRST), "stop", "join")
                 .run().assertClean();
 
         List<String> commands = run.outcomes("cmd");

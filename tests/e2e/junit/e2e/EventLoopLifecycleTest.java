@@ -55,8 +55,8 @@ class EventLoopLifecycleTest {
     @Test
     void stopDuringDeliveryLetsItFinishThenCloses(@TempDir Path dir) throws Exception {
         ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
-                .steps("init", registration(FIRST), "loop=268", "callback=sleep:500", report(FIRST, EVENT),
-                        "await=delivered", "stop", "join", waitForEventThreads(FIRST), "init")
+                .steps("init", registration(FIRST), "loop=268", "callback=block", report(FIRST, EVENT),
+                        "await=delivered", "stop", "unblock", "join", waitForEventThreads(FIRST), "init")
                 .run().assertClean();
 
         assertEquals("returned", run.outcome("join"), run::toString);

@@ -90,7 +90,7 @@ class SessionTest {
     @Test
     void closeWhileTheListenerRunsWaitsForIt(@TempDir Path dir) throws Exception {
         ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
-                .steps("session=open", "callback=sleep:500", registration(FIRST), report(FIRST, EVENT),
+                .steps("session=open", "callback=until-close", registration(FIRST), report(FIRST, EVENT),
                         "await=event", "session=close", "session=state")
                 .run().assertClean();
 

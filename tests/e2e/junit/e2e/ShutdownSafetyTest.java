@@ -116,7 +116,7 @@ class ShutdownSafetyTest {
     @Test
     void exitWithAnEventWaitingAndNoLoopReleasesItAndANewInitStarts(@TempDir Path dir) throws Exception {
         ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
-                .steps("init", registration(FIRST), report(FIRST, EVENT_A), "sleep=300", "exit", "init")
+                .steps("init", registration(FIRST), report(FIRST, EVENT_A), "simlog=ir1 callback seq=", "exit", "init")
                 .run().assertClean();
 
         assertEquals(List.of("true", "true"), run.outcomes("init"), run::toString);

@@ -10,6 +10,7 @@ import java.util.ArrayList;
 import java.util.HexFormat;
 import java.util.List;
 
+import plugins.QuorvaneDiagnostics;
 import plugins.QuorvaneIRPlugin;
 import plugins.QuorvanePlugin;
 
@@ -28,10 +29,12 @@ import plugins.QuorvanePlugin;
  *   init, exit, version, cmd=HEX, cmdnull
  *   cmdasync=HEX                the command on a thread of its own; reported as
  *                               "cmdasync OUTCOME" when it returns
- *   loop=LENGTH                 start a thread in startCallbackThread
+ *   loop=LENGTH|null            start a thread in startCallbackThread, with an array of
+ *                               LENGTH bytes or none
  *   stop, join                  stopCallbackThread; wait for the loop thread
- *   callback=return|throw|sleep:MS|hang|block|exit:CODE|close|step:STEP   block: until the
- *                               step unblock; hang: never returns; exit: System.exit(CODE); close: the open
+ *   callback=return|throw|hang|block|until-close|exit:CODE|close|step:STEP   block: until the
+ *                               step unblock; until-close: until the open session's close has
+ *                               begun; hang: never returns; exit: System.exit(CODE); close: the open
  *                               session, from its listener; step: one step inside
  *                               pluginCallback, on the first event, reported as
  *                               "inside STEP-NAME OUTCOME"
@@ -45,9 +48,11 @@ import plugins.QuorvanePlugin;
  *                               "hook closed"
  *   available                   whether the bridge loaded, and the loader's explanation
  *   reason                      QuorvaneDiagnostics.lastInitFailure()
+ *   parked, hoststate, hostdeath=MS   QuorvaneDiagnostics.isCallbackLoopParked(), hostState(),
+ *                               awaitHostDeath(MS)
  *   await=PREFIX                wait until a result line starts with PREFIX
  *   simlog=TEXT                 wait until the simulator's observation log holds TEXT
- *   sleep=MS, park              park: hold until stdin ends
+ *   park                        hold until stdin ends
  *   host=pid|kill|gone          the bridge's host process: its pid, SIGKILL it, whether
  *                               none is left
  *   senders=THREADS|join        threads that send commands until one fails; join
@@ -143,7 +148,7 @@ public final class BridgeDriver {
                     } else {
                         p.startCallbackThread(array);
                     }
-                }, Integer.parseInt(argument(step)));
+                }, argument(step).equals("null") ? -1 : Integer.parseInt(argument(step)));
                 return "started";
             }
             case "stop":
@@ -180,13 +185,16 @@ public final class BridgeDriver {
                 return SessionSteps.available();
             case "reason":
                 return SessionSteps.reason();
+            case "parked":
+                return String.valueOf(QuorvaneDiagnostics.isCallbackLoopParked());
+            case "hoststate":
+                return String.valueOf(QuorvaneDiagnostics.hostState());
+            case "hostdeath":
+                return String.valueOf(QuorvaneDiagnostics.awaitHostDeath(Long.parseLong(argument(step))));
             case "await":
                 return await(argument(step));
             case "simlog":
                 return awaitSimLog(argument(step));
-            case "sleep":
-                Thread.sleep(Long.parseLong(argument(step)));
-                return "ok";
             case "park":
                 return park();
             case "host":

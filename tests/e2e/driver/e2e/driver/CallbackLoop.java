@@ -25,10 +25,12 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
         this.behaviour = behaviour;
     }
 
-    /** Starts the loop thread with a new array of {@code length} bytes, all 0xEE. */
+    /** Starts the loop thread with a new array of {@code length} bytes, all 0xEE, or with none for -1. */
     void start(CallbackLoopThread.Loop starter, int length) {
-        byte[] array = new byte[length];
-        java.util.Arrays.fill(array, (byte) 0xEE);
+        byte[] array = length < 0 ? null : new byte[length];
+        if (array != null) {
+            java.util.Arrays.fill(array, (byte) 0xEE);
+        }
         loopArray = array;
         CallbackLoopThread thread =
                 new CallbackLoopThread("callback-loop", starter, array, failure -> report.accept("loop returned"));
@@ -56,7 +58,8 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
 
     @Override
     public int onEvent(byte[] record) {
-        report.accept("delivered " + (record == loopArray ? "same-array " : "other-array ") + HEX.formatHex(record));
+        report.accept(record == null ? "delivered no-array"
+                : "delivered " + (record == loopArray ? "same-array " : "other-array ") + HEX.formatHex(record));
         behaviour.apply();
         return 0;
     }
@@ -65,21 +68,23 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
     static final class Behaviour {
         private volatile String now = "return";
         private volatile Runnable close = () -> { };
+        private volatile java.util.function.BooleanSupplier closing = () -> false;
         private volatile java.util.function.Consumer<String> step = s -> { };
         private final java.util.concurrent.CountDownLatch unblocked = new java.util.concurrent.CountDownLatch(1);
 
         /**
-         * "return", "throw" (on every event), "sleep:MS" (before returning), "hang"
-         * (never returns), "block" (until unblock), "exit:CODE" (System.exit), "close"
-         * (the session), or "step:STEP": one driver step run inside pluginCallback, on the
-         * first event only.
+         * "return", "throw" (on every event), "hang" (never returns), "block" (until
+         * unblock), "until-close" (until the session's close has begun, at most
+         * JOIN_MILLIS), "exit:CODE" (System.exit), "close" (the session), or "step:STEP":
+         * one driver step run inside pluginCallback, on the first event only.
          */
         void set(String behaviour) {
             now = behaviour;
         }
 
-        void closeWith(Runnable close) {
+        void closeWith(Runnable close, java.util.function.BooleanSupplier closing) {
             this.close = close;
+            this.closing = closing;
         }
 
         void stepWith(java.util.function.Consumer<String> step) {
@@ -104,17 +109,25 @@ final class CallbackLoop implements RecordingPlugins.Recorder {
             unblocked.countDown();
         }
 
+        /** Polls the session's state: close() gives no other sign that it has begun. */
+        private void awaitClosing() {
+            long deadline = System.currentTimeMillis() + JOIN_MILLIS;
+            try {
+                while (!closing.getAsBoolean() && System.currentTimeMillis() < deadline) {
+                    Thread.sleep(1);
+                }
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+        }
+
         void apply() {
             String current = now;
             if (current.startsWith("step:")) {
                 now = "return";
                 step.accept(current.substring(5));
-            } else if (current.startsWith("sleep:")) {
-                try {
-                    Thread.sleep(Long.parseLong(current.substring(6)));
-                } catch (InterruptedException e) {
-                    Thread.currentThread().interrupt();
-                }
+            } else if (current.equals("until-close")) {
+                awaitClosing();
             } else if (current.equals("hang")) {
                 hang();
             } else if (current.equals("block")) {

@@ -43,7 +43,10 @@ final class HostSteps {
                 }
                 // Every sender in the middle of its commands first.
                 long deadline = System.currentTimeMillis() + JOIN_MILLIS;
-                while (ranBeforeKill.get() < senders.size() && System.currentTimeMillis() < deadline) {
+                while (ranBeforeKill.get() < senders.size()) {
+                    if (System.currentTimeMillis() > deadline) {
+                        return "senders never all sent";  // the kill would not meet them in their commands
+                    }
                     Thread.sleep(1);
                 }
                 killedAt = System.nanoTime();

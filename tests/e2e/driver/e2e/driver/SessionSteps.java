@@ -91,7 +91,7 @@ final class SessionSteps {
         behaviour.closeWith(() -> {
             opened.close();
             report.accept("closed in the listener");
-        });
+        }, () -> !opened.isOpen());
         return "opened";
     }
 

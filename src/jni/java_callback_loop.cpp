@@ -1,5 +1,6 @@
-#include "jni/callback_thread.h"
+#include "jni/java_callback_loop.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "backend/backend.h"
@@ -38,9 +39,7 @@ void DeliverToJava(void* context, const uint8_t* record) {
       return;  // the library thread is released all the same
     }
     // Never more than the record; the rest of a longer array stays as it is.
-    const size_t count = static_cast<size_t>(target.copyLength) < aen_record::kSize
-                             ? static_cast<size_t>(target.copyLength)
-                             : aen_record::kSize;
+    const size_t count = std::min<size_t>(static_cast<size_t>(target.copyLength), QV_AEN_RECORD_SIZE);
     std::memcpy(elements.bytes(), record, count);
     elements.Commit();
   }
@@ -53,7 +52,7 @@ void DeliverToJava(void* context, const uint8_t* record) {
 
 }  // namespace
 
-void StartCallbackThread(JNIEnv* env, jobject object, jbyteArray array) {
+void RunJavaCallbackLoop(JNIEnv* env, jobject object, jbyteArray array) {
   jclass objectClass = env->GetObjectClass(object);
   jmethodID pluginCallback = env->GetMethodID(objectClass, "pluginCallback", "([B)I");
   if (pluginCallback == nullptr) {
@@ -65,5 +64,3 @@ void StartCallbackThread(JNIEnv* env, jobject object, jbyteArray array) {
   LoopTarget target{env, object, array, pluginCallback, array != nullptr ? env->GetArrayLength(array) : 0};
   CurrentBackend().runCallbackLoop(pluginCallback != nullptr ? DeliverToJava : nullptr, &target);
 }
-
-void StopCallbackThread() { CurrentBackend().requestCallbackLoopStop(); }

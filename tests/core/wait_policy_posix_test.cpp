@@ -1,4 +1,4 @@
-// When a wait spins before it blocks (platform/wait_policy.h), driven with
+// When a wait spins before it blocks (platform/posix/wait_policy.h), driven with
 // made-up observations, and the platform's waits themselves through a
 // rendezvous whose pace changes, so every path of the policy is taken.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/sync_objects.h"
-#include "platform/wait_policy.h"
+#include "platform/posix/wait_policy.h"
 
 namespace {
 

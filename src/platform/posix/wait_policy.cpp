@@ -1,4 +1,4 @@
-#include "platform/wait_policy.h"
+#include "platform/posix/wait_policy.h"
 
 #include <algorithm>
 

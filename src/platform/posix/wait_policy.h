@@ -19,8 +19,11 @@
 // Mutexes do not spin at all (platform/sync_objects.h says why).
 // These are hints only: every field is a relaxed atomic that any thread may
 // overwrite, and a stale or mixed value costs one needless spin or one
-// wake-up, never a lost release. No OS calls here: each platform's wait
-// feeds in the times and CPU numbers it observes.
+// wake-up, never a lost release. No OS calls here: the waits of
+// posix/sync_objects.cpp feed in the times and CPU numbers they observe. The
+// Windows waits block at once (under Wine a spin only adds requests to the
+// Wine server; whether one pays on Windows itself is not measured), so this
+// is POSIX code alone.
 #pragma once
 
 #include <atomic>
@@ -31,7 +34,7 @@ namespace platform {
 // Times in ticks of 1024 ns: fine enough for the budget, and 32 bits wrap
 // only after 73 minutes (a wrapped delay reads as some other delay: a hint).
 constexpr int kWaitTickShift = 10;
-// A spin lasts at most this long (about 50 µs): the partner's answer back to
+// A spin lasts at most this long (about 98 µs): the partner's answer back to
 // back (a copy and a Java call) fits well within it.
 constexpr uint32_t kSpinBudgetTicks = 96;
 // A spin that ends in a block counts as having held up its releaser when the
