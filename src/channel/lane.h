@@ -20,8 +20,9 @@ struct Lane {
   // behind or equal, since they take turns).
   uint32_t seen = 0;
 
-  uint8_t* payload() const { return region.base + lane::kHeaderSize; }
-  uint32_t capacity() const { return static_cast<uint32_t>(region.size - lane::kHeaderSize); }
+  uint8_t* payload() const { return region.base + lane::kPayload; }
+  uint32_t capacity() const { return static_cast<uint32_t>(region.size - lane::kPayload); }
+  char* console() const { return reinterpret_cast<char*>(region.base + lane::kConsoleArea); }
 };
 
 // Plain fields of the header (the turn-taking orders them).
