@@ -6,6 +6,7 @@
 #include "channel/host_end.h"
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -26,6 +27,21 @@
 namespace channel {
 
 namespace {
+
+// The lane whose bridge thread waits in startCallbackThread for events,
+// while the host's loop runs on it; null otherwise. Guarded by
+// loopLaneGuard (the lane outlives its loop: only big lanes are retired).
+std::mutex& loopLaneGuard = *new std::mutex;
+Lane* loopLane = nullptr;
+
+// An event has come: the bridge's loop thread, asleep after a quiet spell,
+// starts waking now, while the host's loop wakes for the event, instead of
+// only once the host's loop hands the event over (two wake-ups in a row,
+// where in the JVM there is one).
+void NudgeBridgeLoop() {
+  std::lock_guard<std::mutex> lock(loopLaneGuard);
+  if (loopLane != nullptr) NudgeBridge(*loopLane);
+}
 
 // A reply of the loop's lane: it carries what the calls in flight have
 // captured so far, so that the bridge has it before it goes on (for an
@@ -74,6 +90,11 @@ int32_t RunPacket(Lane& lane, uint32_t length) {
   return 1;
 }
 
+void SetLoopLane(Lane* lane) {
+  std::lock_guard<std::mutex> lock(loopLaneGuard);
+  loopLane = lane;
+}
+
 // Runs one request; false when the lane is retired.
 bool Serve(Lane& lane) {
   AwaitRequest(lane);
@@ -84,7 +105,10 @@ bool Serve(Lane& lane) {
   if (length > lane.capacity()) length = 0;
 
   if (kind == RequestKind::kLoopRun) {
-    RunCallbackLoop((flags & kNoDelivery) != 0 ? nullptr : DeliverToBridge, &lane);
+    const bool delivers = (flags & kNoDelivery) == 0;
+    if (delivers) SetLoopLane(&lane);
+    RunCallbackLoop(delivers ? DeliverToBridge : nullptr, &lane);
+    SetLoopLane(nullptr);
     PostLoopReply(lane, ReplyKind::kLoopEnded, 1, 0);
     return true;
   }
@@ -183,6 +207,7 @@ void AddLane(platform::ControlChannel& control, const uint8_t* message, size_t s
 
 int RunHostEnd(platform::ControlChannel& control) {
   UseCapturingConsole();
+  SetEventArrivalHook(NudgeBridgeLoop);
   if (!SendHello(control)) return 1;
   for (;;) {
     uint8_t message[platform::kControlMessageMax];

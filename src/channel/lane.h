@@ -45,5 +45,8 @@ void MarkLaneRefused(Lane& lane);
 // Host side: waits for the bridge's next request.
 void AwaitRequest(Lane& lane);
 void PostReply(Lane& lane, ReplyKind kind, int32_t result, uint32_t length);
+// Host side: a reply is on its way; the bridge's waiter, if it sleeps, wakes
+// and spins for it (it sleeps again when none comes).
+void NudgeBridge(Lane& lane);
 
 }  // namespace channel

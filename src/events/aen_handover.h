@@ -23,6 +23,13 @@ void AttachSyncObjects(const SyncObjectHandles& created);
 // handled the event, or at once when no loop can take it.
 extern "C" int AENHandler(void* record);
 
+// Called by AENHandler as each record arrives, before its dump, on the
+// library's thread; null (the default) for none. quorvanejni-host wakes the
+// bridge's loop thread with it, so that its wake-up overlaps the host's own.
+// Set once, before a library can report.
+using EventArrivalHook = void (*)();
+void SetEventArrivalHook(EventArrivalHook hook);
+
 // Delivers one record to Java on the loop's thread. The record is valid only
 // until the delivery calls EventRecordCopied (or returns): once that is
 // called, a quorvaneExit on another thread after a stop request may let the
