@@ -43,9 +43,9 @@ void NudgeBridgeLoop() {
   if (loopLane != nullptr) NudgeBridge(*loopLane);
 }
 
-// A reply of the loop's lane: it carries what the calls in flight have
-// captured so far, so that the bridge has it before it goes on (for an
-// event: a dump printed inside a command, before pluginCallback runs).
+// A reply of the loop's lane: it carries what the host has printed and not
+// sent yet, so that the bridge has it before it goes on (for an event: its
+// dump, before pluginCallback runs).
 void PostLoopReply(Lane& lane, ReplyKind kind, int32_t result, uint32_t length) {
   size_t taken = 0;
   StoreU64(lane.region.base + lane::kPipeMark, SpillConsoleCaptures(lane.console(), lane::kConsoleCapacity, &taken));
@@ -207,7 +207,7 @@ void AddLane(platform::ControlChannel& control, const uint8_t* message, size_t s
 
 int RunHostEnd(platform::ControlChannel& control) {
   UseCapturingConsole();
-  SetEventArrivalHook(NudgeBridgeLoop);
+  SetEventHandlerHooks(NudgeBridgeLoop, SendPendingConsole);
   if (!SendHello(control)) return 1;
   for (;;) {
     uint8_t message[platform::kControlMessageMax];
@@ -220,7 +220,10 @@ int RunHostEnd(platform::ControlChannel& control) {
       AddLane(control, message, size, handles, handleCount);
     } else {
       for (size_t i = 0; i < handleCount; ++i) platform::CloseOsHandle(handles[i]);
-      if (kind == control::kQuit) return 0;
+      if (kind == control::kQuit) {
+        SendPendingConsole();  // a library thread may still be on its way out
+        return 0;
+      }
     }
   }
 }

@@ -1,20 +1,27 @@
-// The host process's console: a call's own lines travel back with its reply.
+// The host process's console: a call's own lines travel back with its reply,
+// and an event's dump with the event.
 //
 // While a ConsoleCapture lives on a thread (a host worker serving one
 // request), what the bridge's code prints on that thread is kept in the
 // capture's buffer, the reply's console area, and the bridge writes it into
 // the JVM's console before the call returns: no write in the host and no
 // read of the console pipe in the JVM for an ordinary command. Prints on
-// other threads (a library's event threads: the dumps) go down standard
-// output, the pipe to the bridge; before one does, every capture sends what
-// it holds down the pipe first. So the pipe carries the host's prints in the
-// order they were made, and a capture holds only lines that came after all
-// the pipe's bytes of the bridge's code. A print that does not fit in its
-// capture sends the capture down the pipe the same way.
+// other threads (a library's event threads: the dumps) are bound for
+// standard output, the pipe to the bridge. They gather in one pending
+// buffer, and before one is added there, every capture's bytes go there
+// first: the pending bytes are the host's prints in the order they were
+// made, all before what the captures hold. They leave with the next event
+// handed to the bridge (in its reply), or down the pipe in one write when a
+// request ends or a library thread leaves the event handler, whichever comes
+// first (so nothing waits there once the host is idle: the host prints only
+// inside requests and inside the event handler). A print that does not fit
+// in its capture, or in the pending buffer, sends what is there on the same
+// way first.
 //
 // Each capture counts as its owner's: only its thread prints into it. The
-// registry of live captures, their contents and the pipe's byte count are
-// guarded by one lock, so a print and the spill before it stay in order.
+// registry of live captures, their contents, the pending bytes and the
+// pipe's byte count are guarded by one lock, so a print and what goes before
+// it stay in order.
 #pragma once
 
 #include <cstdarg>
@@ -32,9 +39,10 @@ class ConsoleCapture {
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
-  // Ends the capture (later prints of the thread go down the pipe): the bytes
-  // it holds, and in `pipeMark` the bytes of the bridge's code written down
-  // the pipe so far, all of them before the captured ones.
+  // Ends the capture (later prints of the thread are bound for the pipe) and
+  // sends the pending bytes down the pipe: the bytes it holds, and in
+  // `pipeMark` the bytes written down the pipe so far, all of them printed
+  // before the captured ones.
   size_t Finish(uint64_t* pipeMark);
 
  private:
@@ -60,9 +68,14 @@ bool CapturingConsole();
 void CapturePrint(const char* format, va_list args);
 void CaptureBytes(const char* bytes, size_t count);
 
-// Takes what every live capture holds, into `into` when it all fits there
-// (`*length` bytes), else down the pipe, and returns the pipe mark (as
-// Finish). Before an event goes to the bridge: a dump printed inside a
-// command on the command's own thread reaches the JVM's console before the
-// event's delivery does.
+// Takes the pending bytes and what every live capture holds, in that order,
+// into `into` when it all fits there (`*length` bytes), else down the pipe,
+// and returns the pipe mark (as Finish). As an event goes to the bridge: its
+// dump, and one printed inside a command on the command's own thread, reach
+// the JVM's console before the event's delivery does.
 uint64_t SpillConsoleCaptures(char* into, size_t capacity, size_t* length);
+
+// Sends the pending bytes down the pipe: as a library thread leaves the
+// event handler (its event's dump has not gone with the event when the
+// event was released undelivered).
+void SendPendingConsole();

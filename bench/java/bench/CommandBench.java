@@ -23,6 +23,9 @@ import java.util.function.IntConsumer;
  * against the in-process block's shows the same for ratios across the two blocks).
  * With a channel floor, each round ends with its trials: as many pairs of processes
  * as threads, doing round trips of a packet of the same size, once per wait policy.
+ * The jvm64 mode is a block of the 64-bit JVM of the directory ({@link OtherJvm}):
+ * this JVM ends its session, the other JVM runs the bridge's trials while this one runs
+ * its floor once more (floor against the in-process block's floor is the noise there).
  */
 final class CommandBench {
     static final int[] THREAD_COUNTS = {1, 2, 4, 8};

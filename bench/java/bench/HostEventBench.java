@@ -21,7 +21,9 @@ import plugins.packet.EventRegistration;
  * stamps each record, so pluginCallback tells how long the way there took.
  * <p>
  * Cases: isolated, one event after each quiet gap (the loop has gone to sleep before
- * every event), and back to back. Each round has a block per mode, one for the 64-bit
+ * every event), and back to back, from the thread of the bench command; and the same
+ * after one gap and back to back from a thread of the library's own, which prints its
+ * dumps where a library's event threads do. Each round has a block per mode, one for the 64-bit
  * JVM when there is one ({@link OtherJvm}: the same in its own process, with its
  * bridge), and one for the channel floor, in changing order; a mode's block starts the
  * bridge again in that mode (init, registration, a new callback loop), sends one warm-up
@@ -36,8 +38,11 @@ final class HostEventBench {
     private static final int WARM_UP_EVENTS = 5;
     private static final long LOOP_END_BOUND_MS = 10_000;
 
-    /** A case of the table: its key, the gap before each event (0: back to back) and the events per batch. */
-    private record Case(String key, int gapMicros, int events) {
+    /**
+     * A case of the table: its key, the gap before each event (0: back to back), the events per batch, and
+     * whether they come from a thread of the library's own instead of the one that runs the bench command.
+     */
+    private record Case(String key, int gapMicros, int events, boolean fromThread) {
     }
 
     private final Side side = new Side();
@@ -52,10 +57,17 @@ final class HostEventBench {
         this.jvm64 = jvm64;
         this.rounds = rounds;
         for (int gap : isolatedGapsMicros) {
-            int events = Math.min(isolatedEvents, Math.max(ISOLATED_MIN_EVENTS, ISOLATED_BATCH_MICROS / gap));
-            cases.add(new Case("isolated_" + gap + "us", gap, events));
+            cases.add(new Case("isolated_" + gap + "us", gap, isolatedBatch(gap, isolatedEvents), false));
         }
-        cases.add(new Case("stream", 0, streamEvents));
+        cases.add(new Case("stream", 0, streamEvents, false));
+        // From a library thread, as a controller's events usually come: the 2 ms gap (or the first), and back to back.
+        int gap = Arrays.stream(isolatedGapsMicros).filter(g -> g == 2000).findFirst().orElse(isolatedGapsMicros[0]);
+        cases.add(new Case("thread_isolated_" + gap + "us", gap, isolatedBatch(gap, isolatedEvents), true));
+        cases.add(new Case("thread_stream", 0, streamEvents, true));
+    }
+
+    private static int isolatedBatch(int gapMicros, int isolatedEvents) {
+        return Math.min(isolatedEvents, Math.max(ISOLATED_MIN_EVENTS, ISOLATED_BATCH_MICROS / gapMicros));
     }
 
     /**
@@ -95,7 +107,7 @@ final class HostEventBench {
             loop = new Thread(() -> plugin.startCallbackThread(new byte[BenchSetup.RECORD_LENGTH]), "bridge-callback-loop");
             loop.setDaemon(true);
             loop.start();
-            batch(WARM_UP_EVENTS, 0);
+            batch(WARM_UP_EVENTS, 0, false);
         }
 
         /** Ends the loop and the session. */
@@ -115,11 +127,14 @@ final class HostEventBench {
             loop = null;
         }
 
-        /** count events through the timed library, each after gapMicros: {round trips, deliveries}, in ns. */
-        double[][] batch(int count, int gapMicros) {
+        /**
+         * count events through the timed library, each after gapMicros, from the command's thread or a library
+         * thread: {round trips, deliveries}, in ns.
+         */
+        double[][] batch(int count, int gapMicros, boolean fromThread) {
             deliveryNs = new long[count];
             delivered.set(0);
-            byte[] packet = TimedLibrary.reportPacket(count, gapMicros, record);
+            byte[] packet = TimedLibrary.reportPacket(count, gapMicros, record, fromThread);
             boolean returned = plugin.processNativeCommand(packet);
             BenchSetup.require(returned && CommandPacket.wrap(packet).status() == 0,
                     "the timed library did not report: returned " + returned + ", status "
@@ -147,8 +162,9 @@ final class HostEventBench {
                         jvm64.startEventBlock();
                     }
                     for (int c = 0; c < cases.size(); c++) {
-                        double[][] batch = block < MODES.length ? side.batch(cases.get(c).events(), cases.get(c).gapMicros())
-                                : jvm64.eventBatch(cases.get(c).events(), cases.get(c).gapMicros());
+                        Case k = cases.get(c);
+                        double[][] batch = block < MODES.length ? side.batch(k.events(), k.gapMicros(), k.fromThread())
+                                : jvm64.eventBatch(k.events(), k.gapMicros(), k.fromThread());
                         ns[c][block][round] = batch[0];
                         delivery[c][block][round] = batch[1];
                     }

@@ -72,7 +72,8 @@ final class JvmServer {
                 return "";
             }
             case "events-batch" -> {
-                double[][] batch = events.batch(Integer.parseInt(words[1]), Integer.parseInt(words[2]));
+                double[][] batch = events.batch(Integer.parseInt(words[1]), Integer.parseInt(words[2]),
+                        Boolean.parseBoolean(words[3]));
                 return text(batch[0]) + " ; " + text(batch[1]);
             }
             case "end" -> {

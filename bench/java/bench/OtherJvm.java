@@ -64,9 +64,9 @@ final class OtherJvm implements AutoCloseable {
         ask("events-start");
     }
 
-    /** count events through the timed library, each after gapMicros: {round trips, deliveries}, in ns. */
-    double[][] eventBatch(int count, int gapMicros) {
-        String[] parts = ask("events-batch " + count + " " + gapMicros).split(";");
+    /** As {@link HostEventBench.Side#batch}, there: {round trips, deliveries}, in ns. */
+    double[][] eventBatch(int count, int gapMicros, boolean fromThread) {
+        String[] parts = ask("events-batch " + count + " " + gapMicros + " " + fromThread).split(";");
         return new double[][] {numbers(parts[0]), numbers(parts[1])};
     }
 

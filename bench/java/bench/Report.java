@@ -381,6 +381,9 @@ public final class Report {
     }
 
     private static String caseLabel(String key) {
+        if (key.startsWith("thread_")) {
+            return caseLabel(key.substring("thread_".length())) + ", library thread";
+        }
         if (key.startsWith("isolated_") && key.endsWith("us")) {
             int micros = Integer.parseInt(key.substring("isolated_".length(), key.length() - 2));
             return "isolated, " + (micros % 1000 == 0 ? micros / 1000 + " ms" : micros + " µs") + " gap";
