@@ -12,22 +12,28 @@
 #     quorvanejni-host (isolated, back to back), timed by the bench's own
 #     controller library, and the channel floor beside it,
 #   - heap allocations (LD_PRELOAD counter) and system calls (strace -c -f),
-# and writes bench/results/latest.md, commands.dat and commands.png.
+# and writes bench/results/latest.md, commands.dat and commands.png. The two
+# host suites also run their trials in the 64-bit JVM with the linux-x64
+# bridge, in blocks beside their own, when that build is there.
 #
-# Options: --build-dir DIR (default build/linux-x86), --results DIR (default
-# bench/results), --quick (a short pass that only shows everything works),
-# --no-build (use what DIR holds).
+# Options: --build-dir DIR (default build/linux-x86), --x64-build-dir DIR
+# (default build/linux-x64, built from DIR's host; the 64-bit rows are left
+# out when it is missing), --results DIR (default bench/results), --quick (a
+# short pass that only shows everything works), --no-build (use what the
+# build folders hold).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 
 build_dir=build/linux-x86
+x64_dir=build/linux-x64
 results_dir=bench/results
 quick=0
 build=1
 while [ $# -gt 0 ]; do
   case $1 in
     --build-dir) build_dir=$2; shift 2 ;;
+    --x64-build-dir) x64_dir=$2; shift 2 ;;
     --results) results_dir=$2; shift 2 ;;
     --quick) quick=1; shift ;;
     --no-build) build=0; shift ;;
@@ -35,6 +41,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 build_dir=$(cd "$(dirname "$build_dir")" 2>/dev/null && pwd)/$(basename "$build_dir")
+x64_dir=$(cd "$(dirname "$x64_dir")" 2>/dev/null && pwd)/$(basename "$x64_dir")
 mkdir -p "$results_dir"
 results_dir=$(cd "$results_dir" && pwd)
 
@@ -42,6 +49,8 @@ if [ "$build" -eq 1 ]; then
   bash scripts/setup.sh
   cmake --preset linux-x86 -B "$build_dir" >/dev/null
   cmake --build "$build_dir" --target qv_bench qv_private_names -j "$(nproc 2>/dev/null || echo 2)"
+  cmake --preset linux-x64 -B "$x64_dir" -DQV_X86_BUILD_DIR="$build_dir" >/dev/null
+  cmake --build "$x64_dir" --target quorvanejni -j "$(nproc 2>/dev/null || echo 2)"
 fi
 
 java=/usr/lib/jvm/java-17-openjdk-i386/bin/java
@@ -74,6 +83,20 @@ if [ "$(id -u)" -eq 0 ] && [ -x "$build_dir/tests/isolation/qv_private_names" ];
   isolate=("$build_dir/tests/isolation/qv_private_names")
 else
   echo "bench: not root: using this user's own lock folder; run no bridge beside the benchmarks" >&2
+fi
+# The 64-bit rows: the 64-bit JVM with the linux-x64 bridge, whose host must
+# be this build's (an older copy may speak another version of the channel).
+java64=/usr/lib/jvm/java-17-openjdk-amd64/bin/java
+jvm64_opts=()
+command_modes=none,process
+if [ ! -x "$java64" ] || [ ! -e "$x64_dir/bridge/libquorvanejni.so" ]; then
+  echo "bench: no 64-bit JVM or no $x64_dir/bridge/libquorvanejni.so: the 64-bit rows are left out" >&2
+elif ! cmp -s "$x64_dir/bridge/quorvanejni-host" "$build_dir/bridge/quorvanejni-host"; then
+  echo "bench: $x64_dir holds another build's quorvanejni-host (rebuild it: cmake --build $x64_dir):" \
+       "the 64-bit rows are left out" >&2
+else
+  jvm64_opts=(--jvm64 "$java64" --bridge64 "$x64_dir/bridge")
+  command_modes=none,process,jvm64
 fi
 export LD_LIBRARY_PATH=$build_dir/sim
 # The suites choose the isolation mode themselves, through the system property.
@@ -118,10 +141,10 @@ else
   echo "bench: qv_bench_native was not built (Google Benchmark missing); skipped" >&2
 fi
 
-echo "== command round trip, libraries in the JVM and in quorvanejni-host (disk: $disk_dir, tmpfs: $tmpfs_dir)"
+echo "== command round trip, libraries in the JVM and in quorvanejni-host, modes $command_modes (disk: $disk_dir, tmpfs: $tmpfs_dir)"
 (cd "$work/cwd" && bench_main --suite commands --out "$work/commands.keys" \
-    --dir "disk=$disk_dir" --dir "tmpfs=$tmpfs_dir" --modes none,process --channel-floor "$bench_bin/qv_channel_floor" \
-    "${command_opts[@]}" >/dev/null)
+    --dir "disk=$disk_dir" --dir "tmpfs=$tmpfs_dir" --modes "$command_modes" --channel-floor "$bench_bin/qv_channel_floor" \
+    "${jvm64_opts[@]}" "${command_opts[@]}" >/dev/null)
 
 echo "== event round trip (trace file on disk)"
 (cd "$disk_dir" && bench_main --suite events --out "$work/events.keys" "${event_opts[@]}" >/dev/null)
@@ -131,7 +154,7 @@ echo "== event round trip, libraries in the JVM and in quorvanejni-host (trace f
 # The bench's timed library is the first generation here, in either process.
 (cd "$disk_dir" && LD_LIBRARY_PATH=$bench_bin/timed-library:$build_dir/sim \
     bench_main --suite host-events --out "$work/host_events.keys" --channel-floor "$bench_bin/qv_channel_floor" \
-    "${host_event_opts[@]}" >/dev/null)
+    "${jvm64_opts[@]}" "${host_event_opts[@]}" >/dev/null)
 rm -f "$disk_dir/quorvanejnidebug.txt"
 
 echo "== heap allocations"
@@ -194,6 +217,7 @@ virtualisation() {
   printf 'machine.os\t%s\n' "$(. /etc/os-release && echo "$PRETTY_NAME")"
   printf 'machine.virtualisation\t%s\n' "$(virtualisation)"
   printf 'machine.jvm\t32-bit %s\n' "$("$java" -version 2>&1 | sed -n 3p)"
+  [ ${#jvm64_opts[@]} -eq 0 ] || printf 'machine.jvm64\t%s\n' "$("$java64" -version 2>&1 | sed -n 3p)"
   printf 'machine.compiler\t%s\n' "$(g++ --version | head -1)"
   printf 'machine.load\t%s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
   printf 'machine.date\t%s\n' "$(date -u '+%Y-%m-%d %H:%M UTC')"

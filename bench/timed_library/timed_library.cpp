@@ -3,7 +3,7 @@
 // what the bridge loads by the usual bare name: in the JVM, or in
 // quorvanejni-host, which inherits the environment. It answers the bridge's
 // own commands, and on the bench command it reports events from the calling
-// thread and times each, from the moment it calls the event callback until the
+// thread (or from a thread of its own that the command waits for) and times each, from the moment it calls the event callback until the
 // callback returns; the times come back in the same command's data area. So
 // one packet, sent through processNativeCommand, times events alike in either
 // isolation mode, although in one the callback lies in another process than
@@ -13,6 +13,7 @@
 // and is System.nanoTime's on Linux).
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "common/little_endian.h"
 #include "controller/lib_command.h"
@@ -68,6 +69,13 @@ extern "C" QV_CONTROLLER_EXPORT int32_t QV_CONTROLLER_CALL ProcessLibCommandIR(v
   uint8_t* data = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(LoadU32(block + QV_LIB_COMMAND_P_DATA)));
   if (cmdType == timed_library::kCmdType && cmd == timed_library::kCmdReport) {
     return data != nullptr ? ReportTimed(data, dataSize) : timed_library::kDataTooSmall;
+  }
+  if (cmdType == timed_library::kCmdType && cmd == timed_library::kCmdReportFromThread) {
+    if (data == nullptr) return timed_library::kDataTooSmall;
+    int32_t status = 0;
+    std::thread reporter([&] { status = ReportTimed(data, dataSize); });
+    reporter.join();
+    return status;
   }
   if (cmdType != QV_BRIDGE_CMD_TYPE) return 0;  // every other command: done, nothing to say
   switch (cmd) {

@@ -11,6 +11,10 @@ namespace timed_library {
 // cmdType and cmd of the bench command, sent to a first-generation controller.
 constexpr uint8_t kCmdType = 0xB0;
 constexpr uint8_t kCmdReport = 1;
+// The same from a thread of the library's own, which the command starts and
+// waits for: the events come as a controller's usually do, not inside a
+// command on the calling thread.
+constexpr uint8_t kCmdReportFromThread = 2;
 
 // Request: u32 count, u32 gap in µs (0: back to back), then the 268-byte
 // record that every event carries.

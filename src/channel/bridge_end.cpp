@@ -7,11 +7,12 @@
 // can touch it, however long a listener keeps the loop's lane.
 //
 // Threads and their states:
-//   pump     one per link: copies what the host prints (its standard output
-//            is a pipe to us) and no call has copied into the JVM's console,
-//            so the host's lines take the JVM's way to standard output; at
-//            the JVM's exit the rest is copied before standard output is
-//            flushed.
+//   pump     one per link: copies what the host prints down its standard
+//            output (a pipe to us: a library's event threads' dumps, and what
+//            a library prints itself) and no call has copied into the JVM's
+//            console, so the host's lines take the JVM's way to standard
+//            output; at the JVM's exit the rest is copied before standard
+//            output is flushed. A call's own lines come in its reply.
 //   monitor  one per link, started with it; it starts the host (the thread
 //            that starts a child must live as long as the child, see
 //            platform/host_process.h), reads the host's control messages,
@@ -36,6 +37,8 @@
 //   HostLink::greeted, ended, problem     guarded by HostLink::endGuard.
 //   HostLink::consoleRead  read under HostLink::consoleGuard (one copier at a
 //                          time keeps the host's bytes in order).
+//   HostLink::drainedMark  atomic; raised under consoleGuard once the pipe is
+//                          copied to its end after a reply with that mark.
 //   loopThread, stopCount  atomic / guarded by parkGuard.
 #include "channel/bridge_end.h"
 
@@ -113,6 +116,9 @@ struct HostLink {
 
   std::mutex consoleGuard;
   platform::OsHandle consoleRead = platform::kNoOsHandle;
+  // The highest pipe mark of a reply (the host's console bytes sent down the
+  // pipe before it) whose bytes are all in the JVM's console.
+  std::atomic<uint64_t> drainedMark{0};
 
   HostLink() = default;
   HostLink(const HostLink&) = delete;
@@ -216,9 +222,9 @@ void TraceNotRun(const char* call, const HostLink& link) {
 
 // ---- the host's console ---------------------------------------------------
 
-// Copies what the host has printed so far; false at the pipe's end.
-bool CopyHostConsole(HostLink& link) {
-  std::lock_guard<std::mutex> lock(link.consoleGuard);
+// Copies what the host has printed down the pipe so far; false at the
+// pipe's end. With consoleGuard held.
+bool CopyHostConsoleLocked(HostLink& link) {
   for (;;) {
     char bytes[16384];
     const long count = platform::ReadConsoleBytes(link.consoleRead, bytes, sizeof bytes);
@@ -230,13 +236,19 @@ bool CopyHostConsole(HostLink& link) {
   }
 }
 
-// Every call copies what the host printed for it before it returns, so the
-// pump carries only what no call waits for (events released with no loop to
-// take them, a library's own prints). It lets that gather before it copies:
-// a pump waiting on the pipe all the time is woken by every print of a busy
-// host, and each wake-up costs the printing call its time (a command's two
-// prints took a third of its round trip) and takes the console's guard from
-// the callers.
+bool CopyHostConsole(HostLink& link) {
+  std::lock_guard<std::mutex> lock(link.consoleGuard);
+  return CopyHostConsoleLocked(link);
+}
+
+// Every call has what the host printed for it in the JVM's console before
+// it returns (its reply's lines, and the pipe when the host wrote to it
+// meanwhile), and so has every event before its delivery; the pump carries
+// only what no call waits for (events released with no loop to take them, a
+// library's own prints). It lets that gather before it copies: a pump
+// waiting on the pipe all the time is woken by every print of a busy host,
+// and each wake-up costs the printing thread its time and takes the
+// console's guard from the callers.
 void PumpHostConsole(std::shared_ptr<HostLink> link) {
   while (platform::AwaitConsoleBytes(link->consoleRead)) {
     std::this_thread::sleep_for(kPumpGather);
@@ -460,7 +472,7 @@ Lane* TakeLane(HostLink& link, size_t payload, LaneUse use) {
       return lane;
     }
   }
-  const uint64_t wanted = lane::kHeaderSize + static_cast<uint64_t>(payload);
+  const uint64_t wanted = lane::kPayload + static_cast<uint64_t>(payload);
   if (wanted > UINT32_MAX) {
     LeaveCall(link, use);
     return nullptr;
@@ -504,7 +516,7 @@ Lane* TakeLane(HostLink& link, size_t payload, LaneUse use) {
 void PutLaneBack(HostLink& link, Lane* lane, LaneUse use) {
   std::lock_guard<std::mutex> lock(link.guard);
   LeaveCall(link, use);
-  if (lane->capacity() + lane::kHeaderSize > kKeptLaneMax && !link.gone.load()) {
+  if (lane->capacity() + lane::kPayload > kKeptLaneMax && !link.gone.load()) {
     PostRequest(*lane, RequestKind::kRetire, 0, 0);
     DropLane(link, lane);
     return;
@@ -518,15 +530,43 @@ void ForgetLane(HostLink& link, Lane* lane, LaneUse use) {
   DropLane(link, lane);
 }
 
-// One request and its reply. The host prints before it replies, so what
-// it printed for the request is copied here, before the call returns to
+// A reply's console lines into the JVM's console, after what the host had
+// sent down the pipe before them. The pipe is read only when the mark has
+// grown past what is known to be copied: an ordinary command costs no read.
+void ForwardReplyConsole(HostLink& link, const Lane& lane) {
+  const uint64_t mark = LoadU64(lane.region.base + lane::kPipeMark);
+  const uint32_t length = std::min<uint32_t>(HeaderWord(lane, lane::kConsoleLength), lane::kConsoleCapacity);
+  if (mark <= link.drainedMark.load(std::memory_order_acquire)) {
+    if (length != 0) ConsoleWriteBytes(lane.console(), length);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(link.consoleGuard);
+  CopyHostConsoleLocked(link);
+  if (mark > link.drainedMark.load(std::memory_order_relaxed)) link.drainedMark.store(mark, std::memory_order_release);
+  if (length != 0) ConsoleWriteBytes(lane.console(), length);
+}
+
+// One request and its reply. The host prints before it replies, so what it
+// printed for the request is in the JVM's console before the call returns to
 // Java: the lines of one call keep their order with the JVM's own.
 Await Exchange(HostLink& link, Lane& lane, RequestKind kind, uint32_t flags, uint32_t length, uint32_t timeoutMs,
                uint32_t command) {
   if (command != 0) link.lastCommand.store(command);
+  // The host keeps the length up to date as it prints (see below).
+  SetHeaderWord(lane, lane::kConsoleLength, 0);
   PostRequest(lane, kind, flags, length);
   const Await outcome = AwaitReply(lane, timeoutMs);
-  CopyHostConsole(link);
+  if (outcome == Await::kReplied) {
+    ForwardReplyConsole(link, lane);
+  } else {
+    // What the host printed down the pipe; and when it has died, what it
+    // printed for this call until then (the line before a library call that
+    // crashed, say).
+    std::lock_guard<std::mutex> lock(link.consoleGuard);
+    CopyHostConsoleLocked(link);
+    const uint32_t printed = std::min<uint32_t>(HeaderWord(lane, lane::kConsoleLength), lane::kConsoleCapacity);
+    if (outcome == Await::kHostGone && printed != 0) ConsoleWriteBytes(lane.console(), printed);
+  }
   return outcome;
 }
 

@@ -7,7 +7,11 @@
 // on that word runs it, writes the reply and bumps the reply sequence. On the
 // lane of a callback loop the conversation goes on: the host posts one reply
 // per event and the bridge answers each with a request, until the loop's
-// last reply. The two sides take turns, so only one of them writes the
+// last reply. Each reply also carries the console lines the host printed for
+// the request (diag/console_capture.h) in the lane's console area, and the
+// pipe mark: how many bytes the host's prints had sent down its console pipe
+// by then (the bridge reads the pipe only when that has grown). The two
+// sides take turns, so only one of them writes the
 // header and payload at a time; the sequence words are the hand-over
 // (release on the bump, acquire on the wait), and each side's sleeping word
 // tells the other whether a bump needs a wake-up.
@@ -20,7 +24,7 @@ namespace channel {
 
 // Bumped when the layouts or the messages change; the host's greeting
 // carries it.
-constexpr uint32_t kProtocolVersion = 1;
+constexpr uint32_t kProtocolVersion = 2;
 
 namespace lane {
 constexpr size_t kRequestSequence = 0;  // u32, bumped by the bridge
@@ -31,9 +35,18 @@ constexpr size_t kLength = 16;          // u32, payload bytes in use
 constexpr size_t kResult = 20;          // s32, the reply's outcome
 constexpr size_t kHostSleeping = 24;    // u32, 1 while the host's worker sleeps on the request sequence
 constexpr size_t kBridgeSleeping = 28;  // u32, 1 while the bridge's caller sleeps on the reply sequence
-constexpr size_t kHeaderSize = 64;      // the payload starts here
-static_assert(kBridgeSleeping + 4 <= kHeaderSize, "the header's fields lie inside it");
-static_assert(kHeaderSize % 64 == 0, "the payload starts on a cache line");
+constexpr size_t kConsoleLength = 32;   // u32, the reply's console bytes
+constexpr size_t kPipeMark = 40;        // u64, the host's console bytes sent down the pipe before them
+constexpr size_t kHeaderSize = 64;
+// The reply's console lines (a command's two summaries, an exit's lines, or
+// a dump of an event reported inside the command); what does not fit goes
+// down the pipe, in order.
+constexpr size_t kConsoleArea = kHeaderSize;
+constexpr size_t kPayload = 4096;  // the payload starts here
+constexpr size_t kConsoleCapacity = kPayload - kConsoleArea;
+static_assert(kPipeMark + 8 <= kHeaderSize, "the header's fields lie inside it");
+static_assert(kPipeMark % 8 == 0, "the pipe mark is a whole aligned word");
+static_assert(kHeaderSize % 64 == 0 && kPayload % 64 == 0, "the console area and the payload start on cache lines");
 // Set in the reply sequence by the bridge when the host has died, so that a
 // waiter wakes and knows.
 constexpr uint32_t kHostGone = 0x80000000u;

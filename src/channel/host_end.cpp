@@ -6,6 +6,7 @@
 #include "channel/host_end.h"
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "controller/init_failure.h"
 #include "controller/init_shutdown.h"
 #include "controller/version_report.h"
+#include "diag/console_capture.h"
 #include "diag/debug_trace.h"
 #include "diag/diag_settings.h"
 #include "events/aen_handover.h"
@@ -26,6 +28,31 @@ namespace channel {
 
 namespace {
 
+// The lane whose bridge thread waits in startCallbackThread for events,
+// while the host's loop runs on it; null otherwise. Guarded by
+// loopLaneGuard (the lane outlives its loop: only big lanes are retired).
+std::mutex& loopLaneGuard = *new std::mutex;
+Lane* loopLane = nullptr;
+
+// An event has come: the bridge's loop thread, asleep after a quiet spell,
+// starts waking now, while the host's loop wakes for the event, instead of
+// only once the host's loop hands the event over (two wake-ups in a row,
+// where in the JVM there is one).
+void NudgeBridgeLoop() {
+  std::lock_guard<std::mutex> lock(loopLaneGuard);
+  if (loopLane != nullptr) NudgeBridge(*loopLane);
+}
+
+// A reply of the loop's lane: it carries what the host has printed and not
+// sent yet, so that the bridge has it before it goes on (for an event: its
+// dump, before pluginCallback runs).
+void PostLoopReply(Lane& lane, ReplyKind kind, int32_t result, uint32_t length) {
+  size_t taken = 0;
+  StoreU64(lane.region.base + lane::kPipeMark, SpillConsoleCaptures(lane.console(), lane::kConsoleCapacity, &taken));
+  SetHeaderWord(lane, lane::kConsoleLength, static_cast<uint32_t>(taken));
+  PostReply(lane, kind, result, length);
+}
+
 // Copies the record into the lane, hands it to the bridge's loop and waits
 // until Java has handled it.
 void DeliverToBridge(void* context, const uint8_t* record) {
@@ -34,7 +61,7 @@ void DeliverToBridge(void* context, const uint8_t* record) {
   // The record lives in the lane now: after a stop request, a quorvaneExit
   // may let its library thread go while Java still handles it.
   EventRecordCopied();
-  PostReply(lane, ReplyKind::kEvent, 0, QV_AEN_RECORD_SIZE);
+  PostLoopReply(lane, ReplyKind::kEvent, 0, QV_AEN_RECORD_SIZE);
   AwaitRequest(lane);  // kEventDone; the host dies with the bridge
 }
 
@@ -63,6 +90,11 @@ int32_t RunPacket(Lane& lane, uint32_t length) {
   return 1;
 }
 
+void SetLoopLane(Lane* lane) {
+  std::lock_guard<std::mutex> lock(loopLaneGuard);
+  loopLane = lane;
+}
+
 // Runs one request; false when the lane is retired.
 bool Serve(Lane& lane) {
   AwaitRequest(lane);
@@ -72,8 +104,18 @@ bool Serve(Lane& lane) {
   if (kind == RequestKind::kRetire) return false;
   if (length > lane.capacity()) length = 0;
 
+  if (kind == RequestKind::kLoopRun) {
+    const bool delivers = (flags & kNoDelivery) == 0;
+    if (delivers) SetLoopLane(&lane);
+    RunCallbackLoop(delivers ? DeliverToBridge : nullptr, &lane);
+    SetLoopLane(nullptr);
+    PostLoopReply(lane, ReplyKind::kLoopEnded, 1, 0);
+    return true;
+  }
+
   int32_t result = 1;
   uint32_t replyLength = 0;
+  ConsoleCapture capture(lane.console(), lane::kConsoleCapacity, lane.region.base + lane::kConsoleLength);
   // The request comes from inside pluginCallback: this thread stands for the
   // loop's, as the loop's own thread would in the JVM.
   std::optional<CallbackLoopStandIn> standIn;
@@ -93,10 +135,6 @@ bool Serve(Lane& lane) {
       BuildVersionReport(reinterpret_cast<char*>(lane.payload()));
       replyLength = static_cast<uint32_t>(std::strlen(reinterpret_cast<char*>(lane.payload())) + 1);
       break;
-    case RequestKind::kLoopRun:
-      RunCallbackLoop((flags & kNoDelivery) != 0 ? nullptr : DeliverToBridge, &lane);
-      PostReply(lane, ReplyKind::kLoopEnded, 1, 0);
-      return true;
     case RequestKind::kLoopStop:
       RequestCallbackLoopStop();
       break;
@@ -108,6 +146,9 @@ bool Serve(Lane& lane) {
       break;
   }
   standIn.reset();
+  uint64_t pipeMark = 0;
+  capture.Finish(&pipeMark);  // its length is in the header already
+  StoreU64(lane.region.base + lane::kPipeMark, pipeMark);
   PostReply(lane, ReplyKind::kDone, result, replyLength);
   return true;
 }
@@ -150,7 +191,7 @@ void AddLane(platform::ControlChannel& control, const uint8_t* message, size_t s
   uint32_t error = 0;
   platform::OsHandle signals[2] = {handleCount > 1 ? handles[1] : platform::kNoOsHandle,
                                    handleCount > 2 ? handles[2] : platform::kNoOsHandle};
-  const bool ready = laneSize > lane::kHeaderSize && platform::MapSharedRegion(handles[0], laneSize, &lane->region, &error) &&
+  const bool ready = laneSize > lane::kPayload && platform::MapSharedRegion(handles[0], laneSize, &lane->region, &error) &&
                      AttachSignals(*lane, false, nullptr, signals);
   if (!ready) {
     platform::UnmapSharedRegion(&lane->region);
@@ -165,6 +206,8 @@ void AddLane(platform::ControlChannel& control, const uint8_t* message, size_t s
 }  // namespace
 
 int RunHostEnd(platform::ControlChannel& control) {
+  UseCapturingConsole();
+  SetEventHandlerHooks(NudgeBridgeLoop, SendPendingConsole);
   if (!SendHello(control)) return 1;
   for (;;) {
     uint8_t message[platform::kControlMessageMax];
@@ -177,7 +220,10 @@ int RunHostEnd(platform::ControlChannel& control) {
       AddLane(control, message, size, handles, handleCount);
     } else {
       for (size_t i = 0; i < handleCount; ++i) platform::CloseOsHandle(handles[i]);
-      if (kind == control::kQuit) return 0;
+      if (kind == control::kQuit) {
+        SendPendingConsole();  // a library thread may still be on its way out
+        return 0;
+      }
     }
   }
 }

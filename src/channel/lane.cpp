@@ -36,23 +36,26 @@ inline void Pause() {
 }
 
 // Waits until the word leaves `seen`; the sleeper's flag tells the other
-// side to wake it. Returns the new value, or `seen` at the time-out.
+// side to wake it. A wake-up that brings no change (a nudge: the other side
+// expects to post soon) starts a new spin. Returns the new value, or `seen`
+// at the time-out.
 uint32_t WaitForChange(const Lane& lane, size_t wordOffset, size_t sleepingOffset,
                        const platform::ChannelSignal& signal, uint32_t seen, uint32_t timeoutMs) {
   std::atomic<uint32_t>* word = Word(lane, wordOffset);
-  const auto start = std::chrono::steady_clock::now();
-  for (unsigned spins = 0;; ++spins) {
-    const uint32_t now = word->load(std::memory_order_acquire);
-    if (now != seen) return now;
-    if ((spins & 63) == 63 && std::chrono::steady_clock::now() - start > kSpin) break;
-    if (spins % kSpinsPerYield == kSpinsPerYield - 1) {
-      std::this_thread::yield();
-    } else {
-      Pause();
-    }
-  }
   std::atomic<uint32_t>* sleeping = Word(lane, sleepingOffset);
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
+    const auto spinStart = std::chrono::steady_clock::now();
+    for (unsigned spins = 0;; ++spins) {
+      const uint32_t now = word->load(std::memory_order_acquire);
+      if (now != seen) return now;
+      if ((spins & 63) == 63 && std::chrono::steady_clock::now() - spinStart > kSpin) break;
+      if (spins % kSpinsPerYield == kSpinsPerYield - 1) {
+        std::this_thread::yield();
+      } else {
+        Pause();
+      }
+    }
     sleeping->store(1, std::memory_order_seq_cst);
     const uint32_t now = word->load(std::memory_order_seq_cst);
     if (now != seen) {
@@ -69,6 +72,7 @@ uint32_t WaitForChange(const Lane& lane, size_t wordOffset, size_t sleepingOffse
       slice = timeoutMs - static_cast<uint32_t>(waited.count());
     }
     platform::WaitChannelSignal(signal, seen, slice);
+    sleeping->store(0, std::memory_order_relaxed);
   }
 }
 
@@ -122,6 +126,10 @@ void MarkHostGone(Lane& lane) {
 void MarkLaneRefused(Lane& lane) {
   Word(lane, lane::kReplySequence)->fetch_or(lane::kLaneRefused, std::memory_order_seq_cst);
   platform::WakeChannelSignal(lane.replySignal);
+}
+
+void NudgeBridge(Lane& lane) {
+  if (Word(lane, lane::kBridgeSleeping)->load(std::memory_order_seq_cst) != 0) platform::WakeChannelSignal(lane.replySignal);
 }
 
 void AwaitRequest(Lane& lane) {

@@ -20,8 +20,9 @@ struct Lane {
   // behind or equal, since they take turns).
   uint32_t seen = 0;
 
-  uint8_t* payload() const { return region.base + lane::kHeaderSize; }
-  uint32_t capacity() const { return static_cast<uint32_t>(region.size - lane::kHeaderSize); }
+  uint8_t* payload() const { return region.base + lane::kPayload; }
+  uint32_t capacity() const { return static_cast<uint32_t>(region.size - lane::kPayload); }
+  char* console() const { return reinterpret_cast<char*>(region.base + lane::kConsoleArea); }
 };
 
 // Plain fields of the header (the turn-taking orders them).
@@ -44,5 +45,8 @@ void MarkLaneRefused(Lane& lane);
 // Host side: waits for the bridge's next request.
 void AwaitRequest(Lane& lane);
 void PostReply(Lane& lane, ReplyKind kind, int32_t result, uint32_t length);
+// Host side: a reply is on its way; the bridge's waiter, if it sleeps, wakes
+// and spins for it (it sleeps again when none comes).
+void NudgeBridge(Lane& lane);
 
 }  // namespace channel

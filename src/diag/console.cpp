@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "diag/console_capture.h"
 #include "diag/console_queue.h"
 #include "diag/debug_trace.h"
 #include "platform/standard_output.h"
@@ -74,6 +75,11 @@ void ConsolePrint(const char* format, ...) {
   if (!printsOn.load(std::memory_order_relaxed)) return;
   va_list args;
   va_start(args, format);
+  if (CapturingConsole()) {
+    CapturePrint(format, args);
+    va_end(args);
+    return;
+  }
   if (!nonBlocking.load(std::memory_order_relaxed)) {
     std::vprintf(format, args);
     va_end(args);
@@ -105,6 +111,10 @@ void ConsolePrint(const char* format, ...) {
 }
 
 void ConsoleWriteBytes(const char* bytes, size_t count) {
+  if (CapturingConsole()) {
+    CaptureBytes(bytes, count);
+    return;
+  }
   if (!nonBlocking.load(std::memory_order_relaxed)) {
     std::fwrite(bytes, 1, count, stdout);
     return;
@@ -113,7 +123,7 @@ void ConsoleWriteBytes(const char* bytes, size_t count) {
 }
 
 void ConsoleStreamLine(const char* text) {
-  if (!nonBlocking.load(std::memory_order_relaxed)) {
+  if (!CapturingConsole() && !nonBlocking.load(std::memory_order_relaxed)) {
     std::cout << text << std::endl;
     return;
   }
@@ -130,5 +140,9 @@ void ConsoleStreamLine(const char* text) {
   }
   std::memcpy(into, text, length);
   into[length] = '\n';
+  if (CapturingConsole()) {
+    CaptureBytes(into, length + 1);
+    return;
+  }
   QueuePrint(into, length + 1, true);
 }

@@ -8,7 +8,9 @@
 // no event and no quorvaneExit. Both give the same bytes in the same order
 // while standard output keeps up; what the queue had to drop is counted and
 // reported in the trace ("Console output dropped: ..."). What is still
-// queued when the process ends goes out then, within a bound.
+// queued when the process ends goes out then, within a bound. In
+// quorvanejni-host a third way: a call's lines go back with its reply
+// (diag/console_capture.h).
 #pragma once
 
 #include <cstddef>

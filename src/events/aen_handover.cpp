@@ -60,6 +60,8 @@
 //   loopStandIn   atomic; the tag of a host worker that runs a request sent
 //     from inside the bridge's pluginCallback (the loop's Java thread is in
 //     the other process), 0 when none does. Written by that worker.
+//   arrivedHook, leavingHook   atomics; set once by quorvanejni-host before
+//     any library loads.
 //   loopThread   atomic; the tag of the thread that runs the loop, 0 when
 //     none does. Written by that thread (under the guard) as the loop starts
 //     and ends; read by AENHandler, quorvaneInit and quorvaneExit to learn
@@ -106,6 +108,8 @@ platform::SyncHandle deliveringProcessedSemaphore = nullptr;
 std::atomic<bool> stopRequested{false};
 std::atomic<uintptr_t> loopThread{0};
 std::atomic<uintptr_t> loopStandIn{0};
+std::atomic<EventHandlerHook> arrivedHook{nullptr};
+std::atomic<EventHandlerHook> leavingHook{nullptr};
 
 constexpr char kNullRecordText[] = "AEN not delivered: the library passed a null record.\n";
 constexpr char kReentrantText[] =
@@ -263,6 +267,7 @@ extern "C" int AENHandler(void* record) {
     DebugTrace(kNullRecordText);
     return 1;
   }
+  if (const EventHandlerHook arrived = arrivedHook.load(std::memory_order_relaxed)) arrived();
   DebugTrace("new AEN received!!\n");
   // The dump comes before the event mutex: an event that has to wait is
   // already on standard output.
@@ -276,7 +281,13 @@ extern "C" int AENHandler(void* record) {
     DebugTrace(kReleasedAtExitText);
   }
   DebugTrace("AEN function returned!!\n");
+  if (const EventHandlerHook leaving = leavingHook.load(std::memory_order_relaxed)) leaving();
   return 1;
+}
+
+void SetEventHandlerHooks(EventHandlerHook arrived, EventHandlerHook leaving) {
+  arrivedHook.store(arrived, std::memory_order_relaxed);
+  leavingHook.store(leaving, std::memory_order_relaxed);
 }
 
 void RunCallbackLoop(DeliverEventFn deliver, void* context) {

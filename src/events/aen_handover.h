@@ -23,6 +23,15 @@ void AttachSyncObjects(const SyncObjectHandles& created);
 // handled the event, or at once when no loop can take it.
 extern "C" int AENHandler(void* record);
 
+// Called by AENHandler on the library's thread as each record arrives
+// (before its dump) and as the thread leaves; null (the default) for none.
+// quorvanejni-host wakes the bridge's loop thread on arrival, so that its
+// wake-up overlaps the host's own, and sends what the thread printed down
+// the console pipe as it leaves, if its event did not take it along. Set
+// once, before a library can report.
+using EventHandlerHook = void (*)();
+void SetEventHandlerHooks(EventHandlerHook arrived, EventHandlerHook leaving);
+
 // Delivers one record to Java on the loop's thread. The record is valid only
 // until the delivery calls EventRecordCopied (or returns): once that is
 // called, a quorvaneExit on another thread after a stop request may let the

@@ -11,14 +11,18 @@ import java.util.List;
  *
  * <pre>
  * java bench.BenchMain --suite commands --out F [--dir label=path]... [--rounds N] [--trial-ms MS] [--threads 1,2,4,8]
- *                                            [--modes none,process] [--channel-floor PROGRAM]
+ *                                            [--modes none,process,jvm64] [--channel-floor PROGRAM]
+ *                                            [--jvm64 JAVA --bridge64 FOLDER]
  * java bench.BenchMain --suite events --out F [--rounds N] [--isolated-gaps-us 200,2000,10000] [--isolated-events N]
  *                                          [--sim-events N] [--bursts N] [--stream-events N]
  * java bench.BenchMain --suite host-events --out F --channel-floor PROGRAM [--rounds N] [--isolated-gaps-us 200,2000,10000]
- *                                               [--isolated-events N] [--stream-events N]
+ *                                               [--isolated-events N] [--stream-events N] [--jvm64 JAVA --bridge64 FOLDER]
  * java bench.BenchMain --suite allocations --out F [--commands N] [--events N]
  * java bench.BenchMain --suite syscalls --out F --handshake DIR [--commands N] [--events N]
+ * java bench.BenchMain --suite serve --max-threads N    (started by {@link OtherJvm} in the 64-bit JVM)
  * </pre>
+ * With --jvm64 (the 64-bit JVM's java) and --bridge64 (the folder of the 64-bit bridge), the commands suite's
+ * jvm64 mode and the host-events suite run the same trials in a 64-bit JVM beside their own.
  */
 public final class BenchMain {
     private BenchMain() {
@@ -26,11 +30,19 @@ public final class BenchMain {
 
     public static void main(String[] args) throws Exception {
         Options options = new Options(args);
+        if (options.suite.equals("serve")) {
+            JvmServer.serve(options.number("max-threads", 8));
+            return;
+        }
+        OtherJvm.Launch jvm64 = options.values.containsKey("jvm64")
+                ? new OtherJvm.Launch(Path.of(options.required("jvm64")), Path.of(options.required("bridge64")))
+                : null;
         if (options.suite.equals("host-events")) {
             // The timed library stands in for the first generation here: no floor library, no BenchSetup.
             Results results;
-            try (ChannelFloor channel = new ChannelFloor(Path.of(options.required("channel-floor")))) {
-                results = new HostEventBench(channel, options.number("rounds", 40),
+            try (ChannelFloor channel = new ChannelFloor(Path.of(options.required("channel-floor")));
+                    OtherJvm other = jvm64 == null ? null : new OtherJvm(jvm64, Path.of("").toAbsolutePath(), 1)) {
+                results = new HostEventBench(channel, other, options.number("rounds", 40),
                         options.numbers("isolated-gaps-us", new int[] {200, 2000, 10_000}),
                         options.number("isolated-events", 25), options.number("stream-events", 200)).run();
             }
@@ -46,7 +58,7 @@ public final class BenchMain {
                     results = new CommandBench(setup, CommandBench.parseDirectories(options.directories),
                             options.number("rounds", 9), options.number("trial-ms", 120) * 1_000_000L,
                             options.threadCounts(), List.of(options.values.getOrDefault("modes", "none").split(",")),
-                            channel).run();
+                            channel, jvm64).run();
                 }
             }
             case "events" -> {

@@ -4,7 +4,10 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
+import java.util.function.IntConsumer;
 
 /**
  * Command round trip: ns per processNativeCommand at 1, 2, 4 and 8 Java threads,
@@ -20,17 +23,25 @@ import java.util.List;
  * against the in-process block's shows the same for ratios across the two blocks).
  * With a channel floor, each round ends with its trials: as many pairs of processes
  * as threads, doing round trips of a packet of the same size, once per wait policy.
+ * The jvm64 mode is a block of the 64-bit JVM of the directory ({@link OtherJvm}):
+ * this JVM ends its session, the other JVM runs the bridge's trials while this one runs
+ * its floor once more (floor against the in-process block's floor is the noise there).
  */
 final class CommandBench {
     static final int[] THREAD_COUNTS = {1, 2, 4, 8};
+    /** The block of the 64-bit JVM, run by {@link OtherJvm}. */
+    static final String MODE_64 = "jvm64";
     private static final String TRACE_FILE = "quorvanejnidebug.txt";
 
     /**
      * FLOOR_AGAIN is a second floor trial in every round: floor against floor shows the harness's noise.
      * HOST is the bridge with the libraries in quorvanejni-host, FLOOR_BESIDE_HOST the floor in that block.
+     * HOST64 is the 64-bit bridge in the other JVM (always with the host), FLOOR_BESIDE_HOST64 the floor here
+     * while that block runs.
      */
     enum Side {
-        BRIDGE("none"), FLOOR("none"), FLOOR_AGAIN("none"), HOST("process"), FLOOR_BESIDE_HOST("process");
+        BRIDGE("none"), FLOOR("none"), FLOOR_AGAIN("none"), HOST("process"), FLOOR_BESIDE_HOST("process"),
+        HOST64(MODE_64), FLOOR_BESIDE_HOST64(MODE_64);
 
         final String mode;
 
@@ -44,7 +55,7 @@ final class CommandBench {
     }
 
     /** Commands per thread that each block starts with, untimed: a new host makes its lanes then. */
-    private static final int WARM_UP_CALLS = 50;
+    static final int WARM_UP_CALLS = 50;
 
     private final BenchSetup setup;
     private final List<String[]> directories;  // {label, absolute path}
@@ -53,12 +64,15 @@ final class CommandBench {
     private final int[] threadCounts;
     private final List<String> modes;
     private final ChannelFloor channel;  // null: no channel floor
+    /** The 64-bit JVM of each directory (label), started there; empty without the 64-bit block. */
+    private final Map<String, OtherJvm> otherJvms = new LinkedHashMap<>();
     /** One array per worker, reused by every trial; one pool of threads for the whole run. */
     private final byte[][] packets;
     private final WorkerPool workers;
 
     CommandBench(BenchSetup setup, List<String[]> directories, int rounds, long trialTargetNs, int[] threadCounts,
-            List<String> modes, ChannelFloor channel) {
+            List<String> modes, ChannelFloor channel, OtherJvm.Launch jvm64) {
+        BenchSetup.require(!modes.contains(MODE_64) || jvm64 != null, "the " + MODE_64 + " block needs --jvm64");
         this.setup = setup;
         this.modes = modes;
         this.channel = channel;
@@ -72,6 +86,11 @@ final class CommandBench {
             packets[i] = BenchSetup.newCommandPacket();
         }
         workers = new WorkerPool(most);
+        if (modes.contains(MODE_64)) {
+            for (String[] directory : directories) {
+                otherJvms.put(directory[0], new OtherJvm(jvm64, Path.of(directory[1]), most));
+            }
+        }
     }
 
     Results run() throws Exception {
@@ -82,6 +101,22 @@ final class CommandBench {
             for (int t = 0; t < threadCounts.length; t++) {
                 callsPerThread[d * threadCounts.length + t] = calibrate(directories.get(d), threadCounts[t]);
             }
+        }
+
+        // The other JVMs compile their command path as this one did while it calibrated.
+        for (int d = 0; d < directories.size(); d++) {
+            OtherJvm jvm = otherJvms.get(directories.get(d)[0]);
+            if (jvm == null) {
+                continue;
+            }
+            setup.plugin.quorvaneExit();
+            jvm.startCommandBlock();
+            for (int t = 0; t < threadCounts.length; t++) {
+                for (int i = 0; i < 3; i++) {
+                    jvm.commandTrial(threadCounts[t], 500);
+                }
+            }
+            jvm.endBlock();
         }
 
         int policies = ChannelFloor.POLICIES.length;
@@ -100,13 +135,16 @@ final class CommandBench {
             for (int d = 0; d < directories.size(); d++) {
                 enter(directories.get(d));
                 for (String mode : order(round, modes)) {
-                    startBlock(mode);
+                    startBlock(directories.get(d), mode);
                     for (int t = 0; t < threadCounts.length; t++) {
                         int config = d * threadCounts.length + t;
                         for (Side side : order(round, Side.of(mode))) {
                             ns[config][side.ordinal()][round] =
                                     trial(directories.get(d), side, threadCounts[t], callsPerThread[config]);
                         }
+                    }
+                    if (mode.equals(MODE_64)) {
+                        otherJvms.get(directories.get(d)[0]).endBlock();
                     }
                 }
             }
@@ -123,6 +161,9 @@ final class CommandBench {
             }
         }
         workers.close();
+        for (OtherJvm jvm : otherJvms.values()) {
+            jvm.close();
+        }
 
         Results results = new Results();
         for (int d = 0; d < directories.size(); d++) {
@@ -154,6 +195,24 @@ final class CommandBench {
                     if (channel != null) {
                         double[] best = channelNs[t][bestPolicy(channelNs[t])];
                         results.putTrials(prefix + ".host_channel_ratio", Stats.ratios(host, Stats.sums(bridge, best)));
+                    }
+                }
+                if (modes.contains(MODE_64)) {
+                    double[] host64 = ns[config][Side.HOST64.ordinal()];
+                    double[] host64One = ns[d * threadCounts.length][Side.HOST64.ordinal()];
+                    results.putTrials(prefix + ".host64_ns", host64);
+                    results.putTrials(prefix + ".host64_ratio", Stats.ratios(host64, bridge));
+                    results.putTrials(prefix + ".host64_noise",
+                            Stats.ratios(ns[config][Side.FLOOR_BESIDE_HOST64.ordinal()], floor));
+                    results.put(prefix + ".host64_scaling", Stats.median(host64) / Stats.median(host64One));
+                    if (modes.contains("process")) {
+                        results.putTrials(prefix + ".host64_vs_host",
+                                Stats.ratios(host64, ns[config][Side.HOST.ordinal()]));
+                    }
+                    if (channel != null) {
+                        double[] best = channelNs[t][bestPolicy(channelNs[t])];
+                        results.putTrials(prefix + ".host64_channel_ratio",
+                                Stats.ratios(host64, Stats.sums(bridge, best)));
                     }
                 }
             }
@@ -200,8 +259,16 @@ final class CommandBench {
         return best;
     }
 
-    /** Starts the bridge again in a mode, here, and lets every worker send a few commands through it. */
-    private void startBlock(String mode) throws Exception {
+    /**
+     * Starts the bridge again in a mode, here, and lets every worker send a few commands through it; or, for
+     * the 64-bit block, ends the session here and lets the other JVM of the directory do the same.
+     */
+    private void startBlock(String[] directory, String mode) throws Exception {
+        if (mode.equals(MODE_64)) {
+            setup.plugin.quorvaneExit();
+            otherJvms.get(directory[0]).startCommandBlock();
+            return;
+        }
         BenchSetup.reinit(setup.plugin, mode);
         workers.run(packets.length, index -> runBridge(packets[index], WARM_UP_CALLS));
     }
@@ -232,13 +299,25 @@ final class CommandBench {
 
     /** One trial: ns per call on each thread (wall time of the slowest thread over its calls). */
     private double trial(String[] directory, Side side, int threads, int calls) throws Exception {
-        Path trace = Path.of(directory[1], TRACE_FILE);
-        Files.deleteIfExists(trace);
-        long[][] times = workers.run(threads, index -> {
+        if (side == Side.HOST64) {
+            return otherJvms.get(directory[0]).commandTrial(threads, calls);
+        }
+        return timedTrial(workers, Path.of(directory[1]), threads, calls, index -> {
             byte[] packet = packets[index];
             boolean returned = side == Side.BRIDGE || side == Side.HOST ? runBridge(packet, calls) : runFloor(packet, calls);
             BenchSetup.checkCommandResult(returned, packet);
         });
+    }
+
+    /**
+     * Runs task(index) on `threads` workers at once, each sending `calls` commands with the trace file in
+     * `directory`: ns per call on each thread (wall time of the slowest thread over its calls).
+     */
+    static double timedTrial(WorkerPool workers, Path directory, int threads, int calls, IntConsumer task)
+            throws IOException {
+        Path trace = directory.resolve(TRACE_FILE);
+        Files.deleteIfExists(trace);
+        long[][] times = workers.run(threads, task);
         checkTrace(trace, (long) threads * calls);
         long first = Long.MAX_VALUE;
         long last = Long.MIN_VALUE;

@@ -57,6 +57,7 @@ public final class Report {
         line("");
         line("Machine: " + get("machine.cpu") + ", " + get("machine.cpus") + " CPUs (" + get("machine.virtualisation")
                 + "); " + get("machine.os") + ", kernel " + get("machine.kernel") + "; " + get("machine.jvm") + "; "
+                + (keys.containsKey("machine.jvm64") ? "64-bit " + get("machine.jvm64") + "; " : "")
                 + get("machine.compiler") + ". Run " + get("machine.date") + " at commit " + get("machine.commit")
                 + "; load average at the end " + get("machine.load") + "."
                 + ("1".equals(keys.get("machine.quick")) ? " **Quick pass: too short to mean anything.**" : ""));
@@ -70,7 +71,9 @@ public final class Report {
         commands();
         events();
         hostCommands();
+        jvm64Commands();
         hostEvents();
+        jvm64Events();
         costs();
         microBenchmarks();
         line("");
@@ -217,8 +220,8 @@ public final class Report {
                         + " | " + fixed(number(channel + ".best_ns.median") / 1000, 2) + " | "
                         + trials(p + ".host_channel_ratio", 3) + " | " + fixed(number(p + ".host_scaling"), 2) + " |");
             }
-            hostCommandVerdict(fs, 1, HOST_COMMAND_TARGET_ONE_THREAD);
-            hostCommandVerdict(fs, 8, HOST_COMMAND_TARGET_EIGHT_THREADS);
+            hostCommandVerdict(fs, 1, HOST_COMMAND_TARGET_ONE_THREAD, "host_ratio", "");
+            hostCommandVerdict(fs, 8, HOST_COMMAND_TARGET_EIGHT_THREADS, "host_ratio", "");
         }
         if (!keys.containsKey("commands.channel.t1.policy")) {
             return;
@@ -248,13 +251,88 @@ public final class Report {
         }
     }
 
-    private void hostCommandVerdict(String fs, int threads, double target) {
-        String p = "commands." + fs + ".t" + threads + ".host_ratio.median";
+    private void hostCommandVerdict(String fs, int threads, double target, String ratio, String where) {
+        String p = "commands." + fs + ".t" + threads + "." + ratio + ".median";
         if (keys.containsKey(p)) {
-            verdict(number(p) <= target, "Command round trip with the libraries in quorvanejni-host at most " + target
-                    + " x in-process at " + threads + " thread" + (threads == 1 ? "" : "s") + " (" + fs + "): "
-                    + fixed(number(p), 3) + ".");
+            verdict(number(p) <= target, "Command round trip with the libraries in quorvanejni-host" + where
+                    + " at most " + target + " x in-process at " + threads + " thread" + (threads == 1 ? "" : "s")
+                    + " (" + fs + "): " + fixed(number(p), 3) + ".");
         }
+    }
+
+    private static final String JVM64_WHERE = " from the 64-bit JVM";
+
+    private void jvm64Commands() {
+        if (!get("commands.modes").contains(CommandBench.MODE_64)) {
+            return;
+        }
+        line("");
+        line("## Command round trip from the 64-bit JVM");
+        line("");
+        line("The 64-bit bridge on the 64-bit JVM (" + get("machine.jvm64") + "), which always runs the libraries in"
+                + " quorvanejni-host, in a JVM of its own per directory, started there (the host writes the trace file in the JVM's"
+                + " current folder) and driven a block at a time: each round has a block for it beside the 32-bit"
+                + " JVM's two, in changing order. The bridge's named objects allow one instance at a time, so the"
+                + " 32-bit JVM ends its session before that block and runs its floor while it lasts: *floor/floor* is"
+                + " that floor over the floor of the in-process block. *64-bit/in-process* and *64-bit/process* set"
+                + " it against the 32-bit JVM's bridge in either mode, per round, and *64-bit/(in-process + channel)*"
+                + " against the in-process bridge plus the channel floor (above).");
+        line("");
+        line("| trace file | threads | in-process µs | process µs | 64-bit µs | 64-bit/in-process | 64-bit/process "
+                + "| floor/floor | 64-bit/(in-process + channel) | 64-bit scaling |");
+        line("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
+        for (String fs : new String[] {"disk", "tmpfs"}) {
+            for (int threads : CommandBench.THREAD_COUNTS) {
+                String p = "commands." + fs + ".t" + threads;
+                if (!keys.containsKey(p + ".host64_ratio.median")) {
+                    continue;
+                }
+                line("| " + fs + " | " + threads + " | " + trialsMicros(p + ".bridge_ns") + " | "
+                        + trialsMicros(p + ".host_ns") + " | " + trialsMicros(p + ".host64_ns") + " | "
+                        + trials(p + ".host64_ratio", 3) + " | " + trials(p + ".host64_vs_host", 3) + " | "
+                        + trials(p + ".host64_noise", 3) + " | " + trials(p + ".host64_channel_ratio", 3) + " | "
+                        + fixed(number(p + ".host64_scaling"), 2) + " |");
+            }
+            hostCommandVerdict(fs, 1, HOST_COMMAND_TARGET_ONE_THREAD, "host64_ratio", JVM64_WHERE);
+            hostCommandVerdict(fs, 8, HOST_COMMAND_TARGET_EIGHT_THREADS, "host64_ratio", JVM64_WHERE);
+        }
+    }
+
+    private void jvm64Events() {
+        if (!"yes".equals(keys.get("host_events.jvm64"))) {
+            return;
+        }
+        line("");
+        line("## Event round trip from the 64-bit JVM");
+        line("");
+        line("The same batches through the 64-bit bridge in a JVM of its own (in the same folder, with the same"
+                + " timed library in its host), in a block of every round beside the 32-bit JVM's blocks, in changing"
+                + " order; set against the 32-bit JVM's bridge in either mode and against the in-process bridge plus"
+                + " the channel floor, per round.");
+        line("");
+        line("| case | in-process µs | process µs | 64-bit µs | 64-bit/in-process | 64-bit/process | p99 µs: 64-bit "
+                + "| 64-bit/in-process | delivered after µs: 64-bit | 64-bit/(in-process + channel) |");
+        line("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
+        double worst = 0;
+        List<String> ratios = new ArrayList<>();
+        for (String c : get("host_events.cases").split(",")) {
+            String p = "host_events." + c;
+            line("| " + caseLabel(c) + " | " + trialsMicros(p + ".none.median_ns") + " | "
+                    + trialsMicros(p + ".process.median_ns") + " | " + trialsMicros(p + "." + CommandBench.MODE_64
+                    + ".median_ns") + " | " + trials(p + ".jvm64_ratio", 3) + " | " + trials(p + ".jvm64_vs_process", 3)
+                    + " | " + micros(p + "." + CommandBench.MODE_64 + ".p99_ns") + " | "
+                    + fixed(number(p + ".jvm64_p99_ratio"), 3) + " | "
+                    + micros(p + "." + CommandBench.MODE_64 + ".delivery_ns.median") + " | "
+                    + trials(p + ".jvm64_channel_ratio", 3) + " |");
+            double ratio = number(p + ".jvm64_ratio.median");
+            ratios.add(caseLabel(c) + " " + fixed(ratio, 3));
+            if (!(ratio <= worst)) {
+                worst = ratio;
+            }
+        }
+        verdict(worst <= HOST_EVENT_TARGET, "Event round trip with the libraries in quorvanejni-host" + JVM64_WHERE
+                + " at most " + HOST_EVENT_TARGET + " x in-process (median) in every case: " + String.join(", ", ratios)
+                + ".");
     }
 
     private void hostEvents() {
@@ -303,6 +381,9 @@ public final class Report {
     }
 
     private static String caseLabel(String key) {
+        if (key.startsWith("thread_")) {
+            return caseLabel(key.substring("thread_".length())) + ", library thread";
+        }
         if (key.startsWith("isolated_") && key.endsWith("us")) {
             int micros = Integer.parseInt(key.substring("isolated_".length(), key.length() - 2));
             return "isolated, " + (micros % 1000 == 0 ? micros / 1000 + " ms" : micros + " µs") + " gap";
@@ -486,15 +567,16 @@ public final class Report {
 
     /**
      * threads, then median ns per call: bridge and floor on disk, bridge and floor on tmpfs, then the bridge
-     * in process mode on disk and on tmpfs (NaN when not measured).
+     * in process mode on disk and on tmpfs, then the 64-bit bridge on disk and on tmpfs (NaN when not measured).
      */
     private String chartData() {
         StringBuilder dat = new StringBuilder(
-                "# threads disk_bridge_ns disk_floor_ns tmpfs_bridge_ns tmpfs_floor_ns disk_host_ns tmpfs_host_ns\n");
+                "# threads disk_bridge_ns disk_floor_ns tmpfs_bridge_ns tmpfs_floor_ns disk_host_ns tmpfs_host_ns"
+                        + " disk_host64_ns tmpfs_host64_ns\n");
         for (int threads : CommandBench.THREAD_COUNTS) {
             dat.append(threads);
             for (String column : new String[] {"disk.bridge", "disk.floor", "tmpfs.bridge", "tmpfs.floor", "disk.host",
-                    "tmpfs.host"}) {
+                    "tmpfs.host", "disk.host64", "tmpfs.host64"}) {
                 String fs = column.substring(0, column.indexOf('.'));
                 String side = column.substring(column.indexOf('.') + 1);
                 String key = "commands." + fs + ".t" + threads + "." + side + "_ns.median";

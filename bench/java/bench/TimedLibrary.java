@@ -8,13 +8,15 @@ import plugins.packet.CommandPacket;
 /**
  * The bench command of the bench's timed controller library (bench/timed_library/, whose
  * header gives the same layout): it reports events from the thread that runs the command
- * and times each, from the call of the event callback until its return. The command goes
+ * (or from a thread of the library's own that the command waits for) and times each, from the call of the event callback until its return. The command goes
  * through processNativeCommand, so it times events in whichever process the library was
  * loaded into, the JVM's or quorvanejni-host.
  */
 final class TimedLibrary {
     static final int CMD_TYPE = 0xB0;
     static final int CMD_REPORT = 1;
+    /** The same from a thread of the library's own, as a controller's events usually come. */
+    static final int CMD_REPORT_FROM_THREAD = 2;
     private static final int COUNT = 0;
     private static final int GAP_MICROS = 4;
     private static final int RECORD = 8;
@@ -29,9 +31,12 @@ final class TimedLibrary {
     private TimedLibrary() {
     }
 
-    /** A packet that reports count events of this record, each after gapMicros of quiet (0: back to back). */
-    static byte[] reportPacket(int count, int gapMicros, byte[] record) {
-        byte[] packet = CommandPacket.create(CMD_TYPE, CMD_REPORT, BenchSetup.CTRL_ID,
+    /**
+     * A packet that reports count events of this record, each after gapMicros of quiet (0: back to back), from
+     * the thread that runs the command or from a thread of the library's own.
+     */
+    static byte[] reportPacket(int count, int gapMicros, byte[] record, boolean fromThread) {
+        byte[] packet = CommandPacket.create(CMD_TYPE, fromThread ? CMD_REPORT_FROM_THREAD : CMD_REPORT, BenchSetup.CTRL_ID,
                 Math.max(REQUEST_SIZE, count * SAMPLE_SIZE)).bytes();
         ByteBuffer data = data(packet);
         data.putInt(COUNT, count).putInt(GAP_MICROS, gapMicros);

@@ -60,6 +60,10 @@ class HostFaultTest {
                 "processNativeCommand cmdType 1 cmd 2")), run::toString);
         assertTrue(run.trace().contains(String.format(BridgeTexts.HOST_NOT_RUN_FORMAT, "getVersion", f.cause)),
                 run::toString);
+        // The faulty command's line before its library call outlives the host; the exit after the death
+        // prints as one with no library loaded.
+        assertEquals(Texts.summaryBefore(1, 2) + Texts.exitLines(1) + Texts.summaries(4, 0, 0) + Texts.exitLines(0),
+                run.stdout(), run::toString);
     }
 
     @Test

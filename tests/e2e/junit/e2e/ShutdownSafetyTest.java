@@ -193,6 +193,29 @@ class ShutdownSafetyTest {
     }
 
     @Test
+    void manyDumpsInsideOneCommandKeepTheirPlaceBetweenItsSummaries(@TempDir Path dir) throws Exception {
+        // More dumps than one reply of the host carries back with it (a few KiB).
+        byte[][] events = new byte[24][];
+        StringBuilder dumps = new StringBuilder();
+        for (int i = 0; i < events.length; i++) {
+            events[i] = EventRecords.event(0x01000000, 3, 100 + i, 0x1F0, 0xFFFF, 1, "Event number " + i);
+            dumps.append(String.join("", EventRecords.dumpPrints(events[i])));
+        }
+        String report = reportHere(FIRST, events);
+        // Delivered one at a time by a loop, or released at once after the loop has ended.
+        for (List<String> steps : List.of(List.of("init", registration(FIRST), "loop=268", report, "stop", "join"),
+                List.of("init", registration(FIRST), "loop=268", "stop", "join", report))) {
+            ChildResult run = BridgeChild.in(dir.resolve(Integer.toString(steps.indexOf(report))))
+                    .libraries(IR, IR2).steps(steps.toArray(String[]::new)).run().assertClean();
+
+            assertEquals(steps.indexOf(report) == 3 ? events.length : 0, run.outcomes("delivered").size(),
+                    run::toString);
+            assertEquals(statusLine(0, 1, FIRST, 0) + Texts.summaryBefore(SIM_CONTROL, REPORT_EVENTS_HERE) + dumps
+                    + Texts.summaryAfter(SIM_CONTROL, REPORT_EVENTS_HERE, 0), run.stdout(), run::toString);
+        }
+    }
+
+    @Test
     void aNullRecordLeavesOneTraceLineAndNoDump(@TempDir Path dir) throws Exception {
         ChildResult run = BridgeChild.in(dir).libraries(IR, IR2)
                 .steps("init", registration(FIRST), reportNullHere(FIRST))
