@@ -3,6 +3,7 @@
 // init/exit cycles that must leave no descriptor, thread, named object or
 // memory behind.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <dlfcn.h>
 
@@ -196,6 +197,10 @@ TEST_F(Lifecycle, InitExitCyclesLeaveNothingBehind) {
   test_bound::SetTestBound(std::chrono::seconds(150 + cycles / 10));
   StdoutSilenced quiet;
   EventLedger ledger;
+  // A thread that finds every malloc arena busy makes a new one, 1 MiB of
+  // address space on 32-bit, up to eight per core: growth that is no leak.
+  // With one arena the address space measures what the bridge keeps.
+  mallopt(M_ARENA_MAX, 1);
   // Warm-up: the first cycles fill the allocator's and the thread library's
   // caches, which are then reused.
   for (int cycle = 0; cycle < 20; ++cycle) ASSERT_NO_FATAL_FAILURE(OneCycle(cycle, ledger));
@@ -212,7 +217,10 @@ TEST_F(Lifecycle, InitExitCyclesLeaveNothingBehind) {
   EXPECT_EQ(CountEntries(LockFolder()), lockFiles);
   if (!UnderAddressSanitizer()) {
     EXPECT_LE(after.vmRssKb - before.vmRssKb, 512) << "resident memory grew over " << cycles << " cycles";
-    EXPECT_LE(after.vmSizeKb - before.vmSizeKb, 512) << "address space grew over " << cycles << " cycles";
+    // The slack is the ledger's own growth: its bit per event delivered.
+    EXPECT_LE(after.vmSizeKb - before.vmSizeKb, 512)
+        << "address space grew over " << cycles << " cycles; mappings new or changed since the warm-up:\n"
+        << MappingsAdded(before, after);
   }
   EXPECT_EQ(ledger.returnedOne.load(), ledger.reported.load());
   EXPECT_EQ(ledger.duplicates + ledger.corrupt, 0u);

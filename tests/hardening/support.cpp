@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "controller/init_shutdown.h"
@@ -83,7 +84,30 @@ ProcessSnapshot TakeProcessSnapshot() {
     if (key == "VmSize:") s.vmSizeKb = value;
     if (key == "VmRSS:") s.vmRssKb = value;
   }
+  s.mappings = ReadFile("/proc/self/maps");
   return s;
+}
+
+std::string MappingsAdded(const ProcessSnapshot& before, const ProcessSnapshot& after) {
+  // A mapping is its range, permissions and file; offsets and inodes follow the range.
+  auto key = [](const std::string& line) {
+    std::istringstream fields(line);
+    std::string range, permissions, offset, device, inode, path;
+    fields >> range >> permissions >> offset >> device >> inode >> path;
+    return range + " " + permissions + " " + path;
+  };
+  std::set<std::string> known;
+  std::istringstream beforeLines(before.mappings);
+  for (std::string line; std::getline(beforeLines, line);) known.insert(key(line));
+  std::string added;
+  std::istringstream afterLines(after.mappings);
+  for (std::string line; std::getline(afterLines, line);) {
+    if (known.count(key(line)) != 0) continue;
+    const unsigned long start = std::stoul(line, nullptr, 16);
+    const unsigned long end = std::stoul(line.substr(line.find('-') + 1), nullptr, 16);
+    added += key(line) + " (" + std::to_string((end - start) / 1024) + " kB)\n";
+  }
+  return added;
 }
 
 bool BothSlotsLoaded() {

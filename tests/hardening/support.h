@@ -47,8 +47,12 @@ struct ProcessSnapshot {
   int threads = 0;          // Threads: of /proc/self/status
   long vmSizeKb = 0;
   long vmRssKb = 0;
+  std::string mappings;     // /proc/self/maps
 };
 ProcessSnapshot TakeProcessSnapshot();
+// The mappings of `after` that `before` does not have as they are (new, moved
+// or resized), one per line with its size: what a growth consists of.
+std::string MappingsAdded(const ProcessSnapshot& before, const ProcessSnapshot& after);
 
 // True when a file of that name is mapped into this process.
 bool IsMapped(const char* fileName);
