@@ -45,15 +45,10 @@ asan_suite() {
   step "sanitizer suite ($asan_dir)"
   cmake --preset linux-x86-asan >/dev/null
   cmake --build --preset linux-x86-asan -j "$jobs"
+  # Each test runs once: a test that fails here is a fault to fix, even one
+  # that only shows under the suite's parallel load with the sanitizers on.
   if ! ctest --preset linux-x86-asan -j "$jobs" 2>&1 | tee "$asan_dir/suite.log"; then
-    # Two fault tests have been seen to time out only under the whole suite's
-    # parallel load with the sanitizers on, and pass alone: failed tests get
-    # one rerun, one at a time, and a test that fails again fails the run.
-    step "rerunning the failed sanitizer tests one at a time"
-    if ! ctest --test-dir "$asan_dir" --output-on-failure --rerun-failed --timeout 600 2>&1 \
-        | tee -a "$asan_dir/suite.log"; then
-      status=1
-    fi
+    status=1
   fi
   echo "figures: sanitizer suite: $(grep -E 'tests passed' "$asan_dir/suite.log" | tail -1)" >> "$figures"
 }
