@@ -14,5 +14,6 @@ bool QuorvaneExit();
 
 // Creates one named semaphore (initial count 0, maximum 1000) or mutex (not
 // owned) and stores its handle; 0 on success, -1 when the creation failed or
-// the name was already taken.
+// the name was already taken. (The established signature: its int flag and
+// 0/-1 answer stay.)
 int CreateSyncObject(platform::SyncHandle* handle, int isMutex, const char* name);

@@ -52,6 +52,7 @@ struct ControllerLibrarySlot {
 // One slot per generation, indexed by Generation.
 extern ControllerLibrarySlot librarySlots[kGenerationCount];
 
+// The second generation's libType, under its established name.
 constexpr uint8_t ir2_libType = QV_LIB_TYPE_IR2;
 
 inline uint8_t LibTypeOf(uint32_t ctrlId) { return QV_LIB_TYPE(ctrlId); }

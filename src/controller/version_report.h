@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+// The report's fixed first word, under its established name;
+// the report keeps it even when the project's version moves on.
 constexpr const char BRIDGE_VERSION[] = "1.14";
 constexpr size_t kVersionTextSize = 300;
 
