@@ -101,16 +101,32 @@ void WriteCall(Json& json, const Happening& happening, uint8_t cmdType, uint8_t 
   json.Number("cmd", cmd);
 }
 
-void WriteListed(Json& json, const char* key, const char* countKey, const std::vector<Listed>& list, uint64_t count) {
-  json.Unsigned(countKey, count);
+// A list of objects under `key`: one object per item, its fields written by
+// `writeFields`.
+template <typename Items, typename WriteFields>
+void WriteObjects(Json& json, const char* key, const Items& items, WriteFields writeFields) {
   json.Open(key, '[');
-  for (const Listed& entry : list) {
+  for (const auto& item : items) {
     json.Open(nullptr, '{');
-    WriteHappening(json, entry);
-    json.Text("text", entry.text);
+    writeFields(item);
     json.Close('}');
   }
   json.Close(']');
+}
+
+void WriteTailLines(Json& json, const char* key, const std::vector<TailLine>& lines) {
+  WriteObjects(json, key, lines, [&](const TailLine& line) {
+    json.Unsigned("line", line.line);
+    json.Text("text", line.text);
+  });
+}
+
+void WriteListed(Json& json, const char* key, const char* countKey, const std::vector<Listed>& list, uint64_t count) {
+  json.Unsigned(countKey, count);
+  WriteObjects(json, key, list, [&](const Listed& entry) {
+    WriteHappening(json, entry);
+    json.Text("text", entry.text);
+  });
 }
 
 const char* Outcome(InitOutcome outcome) {
@@ -177,9 +193,7 @@ void WriteRun(Json& json, const RunFindings& run) {
   json.Unsigned("callsSent", run.callsSent);
   json.Unsigned("callsReturned", run.callsReturned);
   json.Unsigned("openCallCount", run.openCallCount);
-  json.Open("openCalls", '[');
-  for (const OpenCall& call : run.openCalls) {
-    json.Open(nullptr, '{');
+  WriteObjects(json, "openCalls", run.openCalls, [&](const OpenCall& call) {
     WriteCall(json, call, call.cmdType, call.cmd);
     json.Maybe("controllerId", call.controllerId);
     if (call.generation == 0) {
@@ -188,56 +202,33 @@ void WriteRun(Json& json, const RunFindings& run) {
       json.Text("library", GenerationName(call.generation));
     }
     json.Text("what", call.what);
-    json.Close('}');
-  }
-  json.Close(']');
+  });
 
   json.Unsigned("eventsReceived", run.eventsReceived);
   json.Unsigned("eventsReturned", run.eventsReturned);
   json.Unsigned("heldEventCount", run.heldEventCount);
-  json.Open("heldEvents", '[');
-  for (const HeldEvent& event : run.heldEvents) {
-    json.Open(nullptr, '{');
-    WriteHappening(json, event);
-    json.Close('}');
-  }
-  json.Close(']');
+  WriteObjects(json, "heldEvents", run.heldEvents, [&](const HeldEvent& event) { WriteHappening(json, event); });
 
   WriteListed(json, "undelivered", "undeliveredCount", run.undelivered, run.undeliveredCount);
   WriteListed(json, "refusals", "refusalCount", run.refusals, run.refusalCount);
   WriteListed(json, "notes", "noteCount", run.notes, run.noteCount);
 
-  json.Open("longestCalls", '[');
-  for (const TimedCall& call : run.longestCalls) {
-    json.Open(nullptr, '{');
+  WriteObjects(json, "longestCalls", run.longestCalls, [&](const TimedCall& call) {
     WriteCall(json, call, call.cmdType, call.cmd);
     json.Number("microseconds", call.durationMicroseconds);
     json.Unsigned("overlapping", call.overlapping);
     json.Open("overlapLines", '[');
     for (uint64_t line : call.overlapLines) json.Unsigned(nullptr, line);
     json.Close(']');
-    json.Close('}');
-  }
-  json.Close(']');
+  });
   json.Unsigned("overlappingCalls", run.overlappingCalls);
   json.Unsigned("mostCallsInFlight", run.mostCallsInFlight);
-  json.Open("longestEvents", '[');
-  for (const TimedEvent& event : run.longestEvents) {
-    json.Open(nullptr, '{');
+  WriteObjects(json, "longestEvents", run.longestEvents, [&](const TimedEvent& event) {
     WriteHappening(json, event);
     json.Number("microseconds", event.heldMicroseconds);
-    json.Close('}');
-  }
-  json.Close(']');
+  });
 
-  json.Open("lastLines", '[');
-  for (const TailLine& line : run.lastLines) {
-    json.Open(nullptr, '{');
-    json.Unsigned("line", line.line);
-    json.Text("text", line.text);
-    json.Close('}');
-  }
-  json.Close(']');
+  WriteTailLines(json, "lastLines", run.lastLines);
   json.Close('}');
 }
 
@@ -253,14 +244,7 @@ void WriteJson(const TraceReport& report, std::FILE* out) {
   json.Unsigned("detailedLines", report.detailedLines);
   json.Unsigned("cutLines", report.cutLines);
   json.Unsigned("unrecognisedLines", report.unrecognisedLines);
-  json.Open("firstUnrecognised", '[');
-  for (const TailLine& line : report.firstUnrecognised) {
-    json.Open(nullptr, '{');
-    json.Unsigned("line", line.line);
-    json.Text("text", line.text);
-    json.Close('}');
-  }
-  json.Close(']');
+  WriteTailLines(json, "firstUnrecognised", report.firstUnrecognised);
   json.Unsigned("unmatchedReturns", report.unmatchedReturns);
   json.Open("runs", '[');
   for (const RunFindings& run : report.runs) WriteRun(json, run);
