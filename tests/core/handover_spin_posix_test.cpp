@@ -81,17 +81,20 @@ TEST_F(CoreTest, ALibraryThreadDoesNotSpinThroughASlowListener) {
   ::testing::internal::CaptureStdout();
   listenerMicroseconds = 0;
   const ReporterCost ownWork = ReporterCostPerEvent();  // two trace appends, a dump, a short spin
-  listenerMicroseconds = 60;
+  // Just inside the spin budget (about 98 µs), so a thread that spins while
+  // the listener runs spins through the whole call.
+  listenerMicroseconds = 90;
   const ReporterCost slow = ReporterCostPerEvent();
   fflush(stdout);
   ::testing::internal::GetCapturedStdout();
-  // A thread that spins through each call burns all of its 60 µs and never
-  // waits; one that blocks for it waits once per event and spends some 10
-  // to 30 µs of CPU on that here.
-  EXPECT_GE(slow.voluntarySwitches, 0.5) << "waits per event with a 60 µs listener: it spun instead";
-  EXPECT_LT(slow.cpuNs - ownWork.cpuNs, 50000)
+  // A thread that spins through each call burns some 85 to 100 µs of CPU
+  // more than with an instant listener and never waits; one that blocks
+  // soon after the call begins waits once per event and spends some 25 to
+  // 60 µs on it here, with every CPU of the machine busy included.
+  EXPECT_GE(slow.voluntarySwitches, 0.5) << "waits per event with a 90 µs listener: it spun instead";
+  EXPECT_LT(slow.cpuNs - ownWork.cpuNs, 70000)
       << "ns of CPU per event: " << ownWork.cpuNs << " with an instant listener, " << slow.cpuNs
-      << " with one of 60 us";
+      << " with one of 90 us";
   RequestCallbackLoopStop();
   if (loop.wait_for(10s) != std::future_status::ready) {
     ADD_FAILURE() << "the loop did not end within 10 s of the stop";
